@@ -1,0 +1,3 @@
+namespace hive {
+int AppLibraryAnchor() { return 0; }
+}  // namespace hive
