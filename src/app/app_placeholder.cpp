@@ -1,3 +1,0 @@
-namespace hive {
-int AppLibraryAnchor() { return 0; }
-}  // namespace hive

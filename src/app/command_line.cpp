@@ -1,0 +1,126 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/headless_run.h"
+
+namespace hive {
+
+namespace {
+bool ParseInt(const std::string& text, long long min, long long max, long long& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+bool ParseU64(const std::string& text, uint64_t& out) {
+    if (text.empty() || text[0] == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0') return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+std::string UsageText() {
+    return "usage: hive-isles [options]\n"
+           "       hive-isles check-data\n"
+           "\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n"
+           "  --save PATH         the save file (default: $XDG_DATA_HOME/hive-isles/save.db)\n"
+           "  --seed N            a fixed seed for the random numbers\n"
+           "  --headless          run without a window, in virtual time\n"
+           "  --frames N          stop after N frames\n"
+           "  --screenshot FILE   write the last frame as a PNG\n"
+           "  --autoplay          let the autoplayer play\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+    out = CommandLine{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
+        } else if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--autoplay") {
+            out.autoplay = true;
+        } else if (a == "--save") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--save needs a file path";
+                return false;
+            }
+            out.savePath = v;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            uint64_t seed = 0;
+            if (!ParseU64(v, seed)) {
+                error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" + v + "\"";
+                return false;
+            }
+            out.seed = seed;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            long long n = 0;
+            if (!ParseInt(v, 0, 100000000, n)) {
+                error = "--frames needs a whole number from 0 to 100000000, not \"" + v + "\"";
+                return false;
+            }
+            out.frames = static_cast<int>(n);
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--screenshot needs a file path";
+                return false;
+            }
+            out.screenshot = v;
+        } else if (a == "check-data" && out.command.empty()) {
+            out.command = a;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    CommandLine cl;
+    std::string error;
+    if (!ParseCommandLine(args, cl, error)) {
+        std::cerr << "hive-isles: " << error << "\n" << UsageText();
+        return 2;
+    }
+    if (cl.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (cl.version) {
+        std::cout << "hive-isles " << HIVE_VERSION << "\n";
+        return 0;
+    }
+    return RunGame(cl);
+}
+
+}  // namespace hive

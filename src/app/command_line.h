@@ -1,0 +1,30 @@
+#pragma once
+// The program's command line. Parsing never exits: it returns what to do, so that
+// tests can drive it and main() decides the exit code.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hive {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    int frames = -1;  // -1: until the window closes (headless: a default)
+    std::string savePath;  // empty: the user's data directory
+    std::optional<uint64_t> seed;
+    std::string screenshot;
+    bool autoplay = false;
+    std::string command;  // "" (play) or "check-data"
+};
+
+// Fills out, or returns an error message naming the bad flag or value.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+std::string UsageText();
+
+// Runs the program as main() would; returns the process exit code.
+int RunProgram(const std::vector<std::string>& args);
+
+}  // namespace hive

@@ -1,0 +1,510 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/scene_loader.h"
+
+namespace hive {
+
+Engine* Engine::s_current = nullptr;
+
+Engine::Engine(EngineOptions options)
+    : _store(options.store ? std::move(options.store) : MakeMemoryStore()),
+      _random(options.seed),
+      _resources(std::make_unique<Resources>(options.dataDir)) {
+    if (s_current) {
+        Log::Error("a second engine was made while one is running; the new one takes over");
+    }
+    s_current = this;
+    if (options.fixedStep) {
+        _time.UseFixedStep(options.stepSeconds);
+    } else {
+        _time.UseRealClock();
+    }
+}
+
+Engine::~Engine() {
+    UnloadScene();
+    _store->Commit();
+    // Services may hold routines and callbacks into game code: drop them while the engine still answers.
+    while (!_services.empty()) _services.pop_back();
+    _serviceIndex.clear();
+    _resources.reset();
+    if (s_current == this) s_current = nullptr;
+}
+
+Engine& Engine::Current() {
+    assert(s_current && "no engine is running");
+    if (!s_current) {
+        Log::Error("no engine is running");
+        std::abort();
+    }
+    return *s_current;
+}
+
+// ---------------------------------------------------------------- frames
+
+void Engine::Tick(FramePhase phase) {
+    // Services made during a tick are told from the next frame on.
+    const size_t n = _services.size();
+    for (size_t i = 0; i < n; ++i) _services[i]->OnFrame(phase);
+}
+
+void Engine::Step(float realSeconds) {
+    _time.Advance(realSeconds);
+    Tick(FramePhase::Input);
+    RunStarts();
+    RunUpdates();
+    Tick(FramePhase::Tweens);
+    Tick(FramePhase::Routines);
+    RunLateUpdates();
+    ProcessDestroys();
+    ProcessSceneSwitch();
+    _store->Commit();
+    Tick(FramePhase::Render);
+}
+
+void Engine::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) Step();
+}
+
+void Engine::MergePendingUpdates() {
+    if (_pendingUpdates.empty()) return;
+    auto less = [](const Component* a, const Component* b) {
+        const int oa = a->type().executionOrder, ob = b->type().executionOrder;
+        if (oa != ob) return oa < ob;
+        return a->_sequence < b->_sequence;
+    };
+    std::vector<Component*> updates, lates;
+    for (Component* c : _pendingUpdates) {
+        if (c->type().hasUpdate) updates.push_back(c);
+        if (c->type().hasLateUpdate) lates.push_back(c);
+    }
+    _pendingUpdates.clear();
+    auto merge = [&](std::vector<Component*>& into, std::vector<Component*>& add) {
+        if (add.empty()) return;
+        std::sort(add.begin(), add.end(), less);
+        const size_t mid = into.size();
+        into.insert(into.end(), add.begin(), add.end());
+        std::inplace_merge(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(mid), into.end(), less);
+    };
+    merge(_updates, updates);
+    merge(_lateUpdates, lates);
+}
+
+void Engine::RunStarts() {
+    MergePendingUpdates();
+    if (_startQueue.empty()) return;
+    std::vector<Component*> queue;
+    queue.swap(_startQueue);
+    std::stable_sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) {
+        const int oa = a->type().executionOrder, ob = b->type().executionOrder;
+        if (oa != ob) return oa < ob;
+        return a->_sequence < b->_sequence;
+    });
+    for (Component* c : queue) c->_inStartQueue = false;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Component* c = queue[i];
+        if (c->_destroyPending && !c->_live) continue;
+        if (!c->_live || c->_started) continue;
+        c->_started = true;
+        c->Start();
+    }
+}
+
+void Engine::RunUpdates() {
+    // Components made during this loop wait in _pendingUpdates: the list does not move under us.
+    const size_t n = _updates.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = _updates[i];
+        if (c->_live && c->_started) c->Update();
+    }
+}
+
+void Engine::RunLateUpdates() {
+    const size_t n = _lateUpdates.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = _lateUpdates[i];
+        if (c->_live && c->_started) c->LateUpdate();
+    }
+}
+
+// ---------------------------------------------------------------- life cycle
+
+namespace {
+void CollectPreOrder(GameObject* g, std::vector<GameObject*>& out) {
+    out.push_back(g);
+    for (Transform* c : g->transform().children()) CollectPreOrder(&c->gameObject(), out);
+}
+void CollectPostOrder(GameObject* g, std::vector<GameObject*>& out) {
+    for (Transform* c : g->transform().children()) CollectPostOrder(&c->gameObject(), out);
+    out.push_back(g);
+}
+}  // namespace
+
+void Engine::ApplyActivation(const std::vector<GameObject*>& roots) {
+    std::vector<Component*> turnedOn, turnedOff;
+    struct Walker {
+        std::vector<Component*>& on;
+        std::vector<Component*>& off;
+        void Walk(GameObject* g, bool parentActive) {
+            const bool now = g->_activeSelf && parentActive;
+            if (now != g->_activeInHierarchy) {
+                g->_activeInHierarchy = now;
+                for (auto& c : g->_components) (now ? on : off).push_back(c.get());
+            } else if (now) {
+                // Already active: components added before it was live may still wait for OnCreate.
+                for (auto& c : g->_components)
+                    if (!c->_created || (!c->_live && c->_enabled)) on.push_back(c.get());
+            }
+            for (Transform* t : g->_transform.children()) Walk(&t->gameObject(), now);
+        }
+    } walker{turnedOn, turnedOff};
+    for (GameObject* root : roots) {
+        Transform* p = root->transform().parent();
+        const bool parentActive = p ? p->gameObject().activeInHierarchy() : root->scene() != nullptr;
+        walker.Walk(root, parentActive);
+    }
+    for (Component* c : turnedOff) DisableComponent(c);
+    for (Component* c : turnedOn) {
+        if (c->_created || !c->gameObject().activeInHierarchy()) continue;
+        c->_created = true;
+        c->_sequence = NextSequence();
+        if (c->type().hasUpdate || c->type().hasLateUpdate) _pendingUpdates.push_back(c);
+        c->OnCreate();
+    }
+    for (Component* c : turnedOn) {
+        if (!c->_created || c->_live || !c->_enabled || !c->gameObject().activeInHierarchy()) continue;
+        c->_live = true;
+        if (!c->_started && !c->_inStartQueue) {
+            c->_inStartQueue = true;
+            _startQueue.push_back(c);
+        }
+        c->OnEnable();
+    }
+}
+
+void Engine::OnComponentAdded(Component* c) {
+    if (c->gameObject().activeInHierarchy()) ApplyActivation({&c->gameObject()});
+}
+
+void Engine::SetComponentEnabled(Component* c, bool enabled) {
+    if (!c->_created || !c->gameObject().scene()) return;
+    if (enabled) {
+        if (!c->_live && c->gameObject().activeInHierarchy()) {
+            c->_live = true;
+            if (!c->_started && !c->_inStartQueue) {
+                c->_inStartQueue = true;
+                _startQueue.push_back(c);
+            }
+            c->OnEnable();
+        }
+    } else {
+        DisableComponent(c);
+    }
+}
+
+void Engine::DisableComponent(Component* c) {
+    if (!c->_live) return;
+    c->_live = false;
+    c->OnDisable();
+    componentDisabled.Raise(c);
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
+    auto* g = new GameObject(name);
+    Scene* scene = parent ? parent->gameObject().scene() : _scene.get();
+    if (!scene) {
+        // No scene yet: give the object one so that it is live.
+        _scene = std::make_unique<Scene>("untitled", -1);
+        scene = _scene.get();
+    }
+    g->_scene = scene;
+    if (parent) {
+        g->transform().SetParent(parent, false);
+    } else {
+        scene->_roots.push_back(g);
+    }
+    ApplyActivation({g});
+    return g;
+}
+
+namespace {
+struct CloneMap {
+    std::unordered_map<uint32_t, ObjectId> ids;  // source index -> copy id (generations checked below)
+    std::unordered_map<uint32_t, uint32_t> generations;
+};
+
+ObjectId Remap(ObjectId id, void* ctx) {
+    auto* map = static_cast<CloneMap*>(ctx);
+    auto it = map->ids.find(id.index);
+    if (it == map->ids.end() || map->generations[id.index] != id.generation) return id;
+    return it->second;
+}
+
+GameObject* CloneTree(const GameObject& src, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs) {
+    auto* copy = new GameObject(src.name());
+    map.ids[src.id().index] = copy->id();
+    map.generations[src.id().index] = src.id().generation;
+    copy->SetActive(src.activeSelf());
+    Transform& t = copy->transform();
+    t.SetLocalPosition(src.transform().localPosition());
+    t.SetLocalRotation(src.transform().localRotation());
+    t.SetLocalScale(src.transform().localScale());
+    for (const auto& c : src.components()) {
+        Component* cc = copy->AddComponent(c->type());
+        cc->SetEnabled(c->enabled());
+        map.ids[c->id().index] = cc->id();
+        map.generations[c->id().index] = c->id().generation;
+        pairs.emplace_back(c.get(), cc);
+    }
+    for (Transform* child : src.transform().children()) {
+        GameObject* cc = CloneTree(child->gameObject(), map, pairs);
+        cc->transform().SetParent(&copy->transform(), false);
+    }
+    return copy;
+}
+}  // namespace
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    GameObject* copy = CloneTree(original, map, pairs);
+    for (auto& [from, to] : pairs) {
+        FieldCollector a, b;
+        const_cast<Component*>(from)->Reflect(a);
+        to->Reflect(b);
+        const size_t n = std::min(a.fields.size(), b.fields.size());
+        for (size_t i = 0; i < n; ++i) CopyField(a.fields[i].field, b.fields[i].field, &Remap, &map);
+    }
+    Scene* scene = parent ? parent->gameObject().scene() : _scene.get();
+    if (!scene) {
+        _scene = std::make_unique<Scene>("untitled", -1);
+        scene = _scene.get();
+    }
+    // Attach first, then make it live: OnCreate sees its final parent.
+    std::vector<GameObject*> all;
+    CollectPreOrder(copy, all);
+    for (GameObject* g : all) g->_scene = scene;
+    if (parent) {
+        copy->transform().SetParent(parent, false);
+    } else {
+        scene->_roots.push_back(copy);
+    }
+    ApplyActivation({copy});
+    return copy;
+}
+
+void Engine::Destroy(GameObject* object, float delaySeconds) {
+    if (!object) return;
+    RefBase r;
+    r.SetId(object->id());
+    _destroys.push_back({r, _time.time() + std::max(0.0f, delaySeconds)});
+}
+
+void Engine::Destroy(Component* component, float delaySeconds) {
+    if (!component) return;
+    RefBase r;
+    r.SetId(component->id());
+    _destroys.push_back({r, _time.time() + std::max(0.0f, delaySeconds)});
+}
+
+namespace {
+void RemoveAll(std::vector<Component*>& list, const std::unordered_set<Component*>& dead) {
+    if (dead.empty() || list.empty()) return;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return dead.count(c) != 0; }), list.end());
+}
+}  // namespace
+
+void Engine::DestroyTree(GameObject* object) {
+    if (object->_destroyPending) return;
+    std::vector<GameObject*> post;
+    CollectPostOrder(object, post);
+    for (GameObject* g : post) g->_destroyPending = true;
+    for (GameObject* g : post)
+        for (auto& c : g->_components) DisableComponent(c.get());
+    for (GameObject* g : post)
+        for (auto& c : g->_components)
+            if (c->_created) {
+                c->_created = false;
+                c->OnDestroy();
+            }
+    std::unordered_set<Component*> dead;
+    for (GameObject* g : post)
+        for (auto& c : g->_components) dead.insert(c.get());
+    RemoveAll(_updates, dead);
+    RemoveAll(_lateUpdates, dead);
+    RemoveAll(_startQueue, dead);
+    RemoveAll(_pendingUpdates, dead);
+    // Unlink and free.
+    Transform& t = object->transform();
+    if (Transform* p = t.parent()) {
+        auto& list = p->_children;
+        list.erase(std::remove(list.begin(), list.end(), &t), list.end());
+        t._parent = nullptr;
+    } else if (Scene* s = object->scene()) {
+        auto& roots = s->_roots;
+        roots.erase(std::remove(roots.begin(), roots.end(), object), roots.end());
+    }
+    delete object;
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    if (c->_destroyPending) return;
+    c->_destroyPending = true;
+    DisableComponent(c);
+    if (c->_created) {
+        c->_created = false;
+        c->OnDestroy();
+    }
+    std::unordered_set<Component*> dead{c};
+    RemoveAll(_updates, dead);
+    RemoveAll(_lateUpdates, dead);
+    RemoveAll(_startQueue, dead);
+    RemoveAll(_pendingUpdates, dead);
+    auto& list = c->gameObject()._components;
+    list.erase(std::remove_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+               list.end());
+}
+
+void Engine::DestroyImmediate(GameObject* object) {
+    if (object) DestroyTree(object);
+}
+
+void Engine::ProcessDestroys() {
+    if (_destroys.empty()) return;
+    const double now = _time.time();
+    // Destroys asked for by OnDestroy handlers are handled in the same pass.
+    for (size_t i = 0; i < _destroys.size(); ++i) {
+        if (_destroys[i].dueTime > now) continue;
+        Object* o = _destroys[i].target.object();
+        _destroys[i].target.SetId({});
+        if (!o) continue;
+        if (auto* g = dynamic_cast<GameObject*>(o)) {
+            DestroyTree(g);
+        } else if (auto* c = dynamic_cast<Component*>(o)) {
+            DestroyComponentNow(c);
+        }
+    }
+    _destroys.erase(std::remove_if(_destroys.begin(), _destroys.end(), [](const PendingDestroy& d) { return !d.target.id(); }),
+                    _destroys.end());
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::LoadBuildOrder() {
+    if (_buildOrderLoaded) return;
+    _buildOrderLoaded = true;
+    nlohmann::json doc;
+    std::string error;
+    const std::string path = _resources->dataDir() + "/scenes/build.json";
+    if (!SceneLoader::ReadJsonFile(path, doc, error)) {
+        Log::Error(error);
+        return;
+    }
+    auto scenes = doc.is_object() ? doc.find("scenes") : doc.end();
+    if (!doc.is_object() || scenes == doc.end() || !scenes->is_array()) {
+        Log::Error(path + ": /scenes: expected an array of scene names");
+        return;
+    }
+    for (size_t i = 0; i < scenes->size(); ++i) {
+        if (!(*scenes)[i].is_string()) {
+            Log::Error(Str(path, ": /scenes/", i, ": expected a scene name"));
+            _buildOrder.clear();
+            return;
+        }
+        _buildOrder.push_back((*scenes)[i].get<std::string>());
+    }
+}
+
+int Engine::sceneCount() {
+    LoadBuildOrder();
+    return static_cast<int>(_buildOrder.size());
+}
+
+std::string Engine::SceneNameAt(int buildIndex) {
+    LoadBuildOrder();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(_buildOrder.size())) return "";
+    return _buildOrder[static_cast<size_t>(buildIndex)];
+}
+
+const std::string& Engine::activeSceneName() const {
+    static const std::string none;
+    return _scene ? _scene->name() : none;
+}
+
+void Engine::LoadScene(int buildIndex) { _pendingScene = buildIndex; }
+
+void Engine::ProcessSceneSwitch() {
+    if (_pendingScene < 0) return;
+    const int index = _pendingScene;
+    _pendingScene = -1;
+    LoadSceneNow(index);
+}
+
+bool Engine::LoadSceneNow(int buildIndex) {
+    const std::string name = SceneNameAt(buildIndex);
+    if (name.empty()) {
+        _lastLoadError = Str("no scene at build index ", buildIndex, " (", sceneCount(), " in data/scenes/build.json)");
+        Log::Error(_lastLoadError);
+        return false;
+    }
+    return LoadSceneFromFile(_resources->dataDir() + "/scenes/" + name + ".json", name, buildIndex);
+}
+
+bool Engine::LoadSceneFromFile(const std::string& path, const std::string& name, int buildIndex) {
+    nlohmann::json doc;
+    std::string error;
+    std::vector<GameObject*> roots;
+    if (!SceneLoader::ReadJsonFile(path, doc, error) || !SceneLoader::BuildScene(doc, path, roots, error)) {
+        _lastLoadError = error;
+        Log::Error(error);
+        return false;
+    }
+    return AdoptScene(std::make_unique<Scene>(name, buildIndex), std::move(roots));
+}
+
+bool Engine::LoadSceneFromJson(const std::string& json, const std::string& name, int buildIndex) {
+    nlohmann::json doc;
+    std::string error;
+    std::vector<GameObject*> roots;
+    if (!SceneLoader::ParseJson(json, name, doc, error) || !SceneLoader::BuildScene(doc, name, roots, error)) {
+        _lastLoadError = error;
+        Log::Error(error);
+        return false;
+    }
+    return AdoptScene(std::make_unique<Scene>(name, buildIndex), std::move(roots));
+}
+
+void Engine::UnloadScene() {
+    if (!_scene) return;
+    std::vector<GameObject*> roots = _scene->_roots;
+    for (GameObject* g : roots) DestroyTree(g);
+    _scene.reset();
+    _destroys.clear();
+    for (auto& s : _services) s->OnSceneUnloaded();
+    sceneUnloaded.Raise();
+}
+
+bool Engine::AdoptScene(std::unique_ptr<Scene> scene, std::vector<GameObject*> roots) {
+    // The old scene is gone, hooks and all, before the new one comes alive.
+    UnloadScene();
+    _lastLoadError.clear();
+    _scene = std::move(scene);
+    for (GameObject* root : roots) {
+        std::vector<GameObject*> all;
+        CollectPreOrder(root, all);
+        for (GameObject* g : all) g->_scene = _scene.get();
+    }
+    _scene->_roots = roots;
+    ApplyActivation(roots);
+    return true;
+}
+
+}  // namespace hive

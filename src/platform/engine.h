@@ -1,0 +1,176 @@
+#pragma once
+// Engine: the one engine of a run (tests make a fresh one per test). It owns the
+// active scene, time, the store, random numbers, resources and the services that
+// other parts of the engine add (tweens, routines, physics, input, UI, audio...),
+// and runs the frame:
+//   input -> Starts due -> Updates -> tweens -> routines -> LateUpdates ->
+//   deferred destroys -> scene switch -> store commit -> render.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+#include "platform/store/key_value_store.h"
+#include "platform/time.h"
+
+namespace hive {
+
+class Engine;
+
+enum class FramePhase { Input, Tweens, Routines, Render };
+
+// A service of the engine, made on first use through Engine::Service<T>() with a
+// constructor taking Engine&. It is told about the phases of every frame.
+class EngineService {
+public:
+    virtual ~EngineService() = default;
+    virtual void OnFrame(FramePhase) {}
+    // The active scene has been destroyed (before the next one is created).
+    virtual void OnSceneUnloaded() {}
+};
+
+struct EngineOptions {
+    std::string dataDir = HIVE_DATA_DIR;
+    std::unique_ptr<KeyValueStore> store;  // null: an in-memory store
+    uint64_t seed = 0x5EEDu;
+    bool fixedStep = true;
+    float stepSeconds = 1.0f / 60.0f;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* TryCurrent() { return s_current; }
+
+    Time& time() { return _time; }
+    KeyValueStore& store() { return *_store; }
+    Random& random() { return _random; }
+    Resources& resources() { return *_resources; }
+
+    template <class T>
+    T& Service() {
+        auto it = _serviceIndex.find(std::type_index(typeid(T)));
+        if (it != _serviceIndex.end()) return *static_cast<T*>(it->second);
+        auto owned = std::make_unique<T>(*this);
+        T* raw = owned.get();
+        _services.push_back(std::move(owned));
+        _serviceIndex[std::type_index(typeid(T))] = raw;
+        return *raw;
+    }
+    template <class T>
+    T* TryService() {
+        auto it = _serviceIndex.find(std::type_index(typeid(T)));
+        return it == _serviceIndex.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // ---- frames
+    // One frame. realSeconds is the wall-clock time since the last frame (ignored on a fixed step).
+    void Step(float realSeconds = 0);
+    void RunFrames(int count);
+
+    // ---- scenes
+    // Build order from data/scenes/build.json ("scenes": list of scene names).
+    int sceneCount();
+    std::string SceneNameAt(int buildIndex);
+    // Asks for a scene by build index; it replaces the active one at the end of the frame.
+    void LoadScene(int buildIndex);
+    // Replaces the active scene now (start-up, tests). False, with one error line, on bad data.
+    bool LoadSceneNow(int buildIndex);
+    bool LoadSceneFromFile(const std::string& path, const std::string& name, int buildIndex = -1);
+    bool LoadSceneFromJson(const std::string& json, const std::string& name = "test", int buildIndex = -1);
+    void UnloadScene();
+    Scene* activeScene() const { return _scene.get(); }
+    int activeSceneBuildIndex() const { return _scene ? _scene->buildIndex() : -1; }
+    const std::string& activeSceneName() const;
+    const std::string& lastLoadError() const { return _lastLoadError; }
+
+    // ---- objects
+    // A new empty live object under parent (null: the scene root).
+    GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
+    // Copies a template (prefab root or scene object, active or not) with all its
+    // descendants and components under parent. References that point inside the copied
+    // tree are remapped to the copy; others stay. Live copies run OnCreate and OnEnable.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    // Takes effect at the end of the frame, or once delaySeconds of game time have passed.
+    void Destroy(GameObject* object, float delaySeconds = 0);
+    void Destroy(Component* component, float delaySeconds = 0);
+    // Destroys at once, running OnDisable and OnDestroy (scene unload, engine shutdown).
+    void DestroyImmediate(GameObject* object);
+
+    // Raised whenever a live component stops being live (disabled, deactivated,
+    // destroyed); routines and tweens owned by it are dropped.
+    Event<Component*> componentDisabled;
+    // Raised after the active scene has been destroyed.
+    Event<> sceneUnloaded;
+
+    // ---- internals used by GameObject and the loader
+    void ApplyActivation(const std::vector<GameObject*>& roots);
+    void OnComponentAdded(Component* c);
+    void SetComponentEnabled(Component* c, bool enabled);
+    uint64_t NextSequence() { return ++_sequence; }
+
+private:
+    struct PendingDestroy {
+        RefBase target;
+        double dueTime;
+    };
+
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void ProcessDestroys();
+    void ProcessSceneSwitch();
+    void DisableComponent(Component* c);
+    void DestroyTree(GameObject* object);
+    void DestroyComponentNow(Component* c);
+    void MergePendingUpdates();
+    void Tick(FramePhase phase);
+    bool AdoptScene(std::unique_ptr<Scene> scene, std::vector<GameObject*> roots);
+    void LoadBuildOrder();
+
+    static Engine* s_current;
+
+    Time _time;
+    std::unique_ptr<KeyValueStore> _store;
+    Random _random;
+    std::unique_ptr<Resources> _resources;
+    std::unique_ptr<Scene> _scene;
+    std::string _lastLoadError;
+    int _pendingScene = -1;
+    bool _buildOrderLoaded = false;
+    std::vector<std::string> _buildOrder;
+
+    uint64_t _sequence = 0;
+    std::vector<Component*> _startQueue;
+    std::vector<Component*> _updates;        // sorted by (execution order, sequence)
+    std::vector<Component*> _lateUpdates;
+    std::vector<Component*> _pendingUpdates;  // created since the last merge
+    std::vector<PendingDestroy> _destroys;
+
+    std::vector<std::unique_ptr<EngineService>> _services;
+    std::unordered_map<std::type_index, EngineService*> _serviceIndex;
+};
+
+// Shorthands for game code.
+inline GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr) {
+    return Engine::Current().Instantiate(original, parent);
+}
+inline void Destroy(GameObject* object, float delaySeconds = 0) { Engine::Current().Destroy(object, delaySeconds); }
+inline void Destroy(Component* component, float delaySeconds = 0) {
+    Engine::Current().Destroy(component, delaySeconds);
+}
+
+}  // namespace hive

@@ -1,0 +1,39 @@
+#include "platform/store/memory_store.h"
+
+namespace hive {
+
+int32_t MemoryStore::GetInt(const std::string& key) const {
+    auto it = _values.find(key);
+    if (it == _values.end()) return 0;
+    const int32_t* v = std::get_if<int32_t>(&it->second);
+    return v ? *v : 0;
+}
+
+float MemoryStore::GetFloat(const std::string& key) const {
+    auto it = _values.find(key);
+    if (it == _values.end()) return 0.0f;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : 0.0f;
+}
+
+std::string MemoryStore::GetString(const std::string& key) const {
+    auto it = _values.find(key);
+    if (it == _values.end()) return "";
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string();
+}
+
+void MemoryStore::DeleteKey(const std::string& key) {
+    _values.erase(key);
+    _changed.insert(key);
+}
+
+void MemoryStore::DeleteAll() {
+    _values.clear();
+    _changed.clear();
+    _allDeleted = true;
+}
+
+std::unique_ptr<KeyValueStore> MakeMemoryStore() { return std::make_unique<MemoryStore>(); }
+
+}  // namespace hive

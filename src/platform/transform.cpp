@@ -1,0 +1,160 @@
+#include "platform/transform.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "platform/scene.h"
+
+namespace hive {
+
+void Transform::MarkDirty() {
+    if (_dirty) return;  // everything below is already dirty
+    _dirty = true;
+    for (Transform* c : _children) c->MarkDirty();
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+    _localPosition = p;
+    _dirty = false;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const Quat& q) {
+    _localRotation = glm::normalize(q);
+    _dirty = false;
+    MarkDirty();
+}
+void Transform::SetLocalScale(const Vec3& s) {
+    _localScale = s;
+    _dirty = false;
+    MarkDirty();
+}
+
+const Mat4& Transform::localToWorld() const {
+    if (_dirty) {
+        Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                     glm::scale(Mat4(1.0f), _localScale);
+        _world = _parent ? _parent->localToWorld() * local : local;
+        _dirty = false;
+    }
+    return _world;
+}
+
+Vec3 Transform::position() const {
+    if (!_parent) return _localPosition;
+    return Vec3(localToWorld()[3]);
+}
+
+Quat Transform::rotation() const { return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation; }
+
+Vec3 Transform::lossyScale() const { return _parent ? _parent->lossyScale() * _localScale : _localScale; }
+
+void Transform::SetPosition(const Vec3& p) {
+    if (!_parent) {
+        SetLocalPosition(p);
+        return;
+    }
+    SetLocalPosition(Vec3(glm::inverse(_parent->localToWorld()) * Vec4(p, 1)));
+}
+
+void Transform::SetRotation(const Quat& q) {
+    if (!_parent) {
+        SetLocalRotation(q);
+        return;
+    }
+    SetLocalRotation(glm::inverse(_parent->rotation()) * q);
+}
+
+void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
+    Vec3 dir = target - position();
+    if (glm::length(dir) < 1e-6f) return;
+    dir = glm::normalize(dir);
+    Vec3 up = worldUp;
+    if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = Vec3(0, 0, 1);
+    // quatLookAtLH builds a rotation whose forward is +z, as ours.
+    SetRotation(glm::quatLookAtLH(dir, up));
+}
+
+size_t Transform::siblingIndex() const {
+    const std::vector<Transform*>* list = nullptr;
+    std::vector<Transform*> roots;
+    if (_parent) {
+        list = &_parent->_children;
+    } else if (_owner->scene()) {
+        for (GameObject* g : _owner->scene()->roots()) roots.push_back(&g->transform());
+        list = &roots;
+    }
+    if (!list) return 0;
+    auto it = std::find(list->begin(), list->end(), this);
+    return it == list->end() ? 0 : static_cast<size_t>(it - list->begin());
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    const Transform* at = this;
+    size_t start = 0;
+    while (at && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Transform* next = nullptr;
+        for (Transform* c : at->_children)
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+        if (slash == std::string::npos) return const_cast<Transform*>(at);
+        start = slash + 1;
+    }
+    return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->_parent)
+        if (t == ancestor) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == _parent) return;
+    if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+    const Vec3 worldPos = position();
+    const Quat worldRot = rotation();
+    const Vec3 worldScale = lossyScale();
+
+    // Unlink from the old owner list.
+    Scene* scene = _owner->scene();
+    if (_parent) {
+        auto& list = _parent->_children;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    } else if (scene) {
+        auto& roots = scene->_roots;
+        roots.erase(std::remove(roots.begin(), roots.end(), _owner), roots.end());
+    }
+    _parent = newParent;
+    if (_parent) {
+        _parent->_children.push_back(this);
+    } else if (scene) {
+        scene->_roots.push_back(_owner);
+    }
+
+    if (worldPositionStays) {
+        Vec3 parentScale = _parent ? _parent->lossyScale() : Vec3(1);
+        Quat parentRot = _parent ? _parent->rotation() : Quat(1, 0, 0, 0);
+        _localRotation = glm::normalize(glm::inverse(parentRot) * worldRot);
+        _localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
+                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+        _dirty = false;
+        MarkDirty();
+        SetPosition(worldPos);
+    } else {
+        _dirty = false;
+        MarkDirty();
+    }
+
+    // Moving under an inactive parent (or out of one) changes what is live.
+    if (Engine* engine = Engine::TryCurrent(); engine && scene) engine->ApplyActivation({_owner});
+}
+
+}  // namespace hive

@@ -1,0 +1,75 @@
+#pragma once
+// Transform: the placement of a scene object. Local position, rotation and scale
+// relative to the parent; world values are derived (and cached until something
+// above changes). Children are kept in order.
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace hive {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : _owner(owner) {}
+
+    GameObject& gameObject() const { return *_owner; }
+
+    Vec3 localPosition() const { return _localPosition; }
+    Quat localRotation() const { return _localRotation; }
+    Vec3 localScale() const { return _localScale; }
+    Vec3 localEulerAngles() const { return EulerFromQuat(_localRotation); }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& q);
+    void SetLocalScale(const Vec3& s);
+    void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+
+    const Mat4& localToWorld() const;
+    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
+    Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
+    Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    // Turns so that forward points at target (world), keeping worldUp up where possible.
+    void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
+
+    Transform* parent() const { return _parent; }
+    // Moves under a new parent (null: the scene root). worldPositionStays keeps the
+    // world placement; otherwise the local values are kept as they are.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    size_t childCount() const { return _children.size(); }
+    Transform* GetChild(size_t i) const { return _children[i]; }
+    const std::vector<Transform*>& children() const { return _children; }
+    size_t siblingIndex() const;
+    // A direct child by name, or a path of names separated by '/'.
+    Transform* Find(const std::string& path) const;
+    bool IsChildOf(const Transform* ancestor) const;  // true for itself too
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void MarkDirty();
+
+    GameObject* _owner;
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;  // owned through GameObject
+    Vec3 _localPosition{0, 0, 0};
+    Quat _localRotation{1, 0, 0, 0};
+    Vec3 _localScale{1, 1, 1};
+    mutable Mat4 _world{1.0f};
+    mutable bool _dirty = true;
+};
+
+}  // namespace hive
