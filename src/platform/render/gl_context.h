@@ -1,0 +1,57 @@
+#pragma once
+// Where frames are drawn. The renderer only needs a current OpenGL ES 3 context, the
+// framebuffer to draw into and its size in pixels; a window and a headless run differ in
+// nothing else, which is why both hide behind this interface.
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+#include "platform/render/gl.h"
+
+namespace hive {
+
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    virtual bool MakeCurrent() = 0;
+    // Size of Framebuffer() in pixels (a high-DPI window has more pixels than points).
+    virtual glm::ivec2 DrawableSize() const = 0;
+    // The framebuffer a frame goes to: 0 for a window, an FBO when headless.
+    virtual GLuint Framebuffer() const = 0;
+    // Shows the frame (swaps a window's buffers). Read pixels back before this.
+    virtual void Present() = 0;
+    // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)": for the log.
+    virtual std::string Describe() const;
+};
+
+// A context with no display at all: EGL on Mesa's surfaceless platform (falling back to
+// EGL's device platform), drawing into an offscreen framebuffer object with colour,
+// depth and stencil. Works with the software rasteriser and no X server, which is what
+// the tests, the benchmarks and headless screenshots run on.
+class OffscreenGlContext final : public GlContext {
+public:
+    // Null when no OpenGL ES 3 can be had; the first failure in a process is logged
+    // once as a warning, later ones are silent (a headless run goes on without drawing).
+    static std::unique_ptr<OffscreenGlContext> Create(int width, int height);
+    ~OffscreenGlContext() override;
+
+    bool MakeCurrent() override;
+    glm::ivec2 DrawableSize() const override { return _size; }
+    GLuint Framebuffer() const override { return _fbo; }
+    void Present() override;
+
+    // Reallocates the framebuffer; false (size unchanged) for a size GL refuses.
+    bool Resize(int width, int height);
+
+private:
+    OffscreenGlContext() = default;
+    bool AllocateTargets(int width, int height);
+
+    void* _context = nullptr;  // EGLContext
+    GLuint _fbo = 0;
+    GLuint _colour = 0;
+    GLuint _depthStencil = 0;
+    glm::ivec2 _size{0, 0};
+};
+
+}  // namespace hive

@@ -1,0 +1,95 @@
+#include "platform/render/render_frame.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace hive {
+
+glm::mat4 RenderCamera::View() const {
+    glm::quat q = glm::normalize(rotation);
+    glm::vec3 right = q * glm::vec3(1.0f, 0.0f, 0.0f);
+    glm::vec3 up = q * glm::vec3(0.0f, 1.0f, 0.0f);
+    glm::vec3 forward = q * glm::vec3(0.0f, 0.0f, 1.0f);
+    // GL's eye space looks down its -z: rows are right, up and backward. This basis is
+    // mirrored against the world's; the renderer accounts for it when it picks the front face.
+    glm::mat4 view(1.0f);
+    for (int i = 0; i < 3; ++i) {
+        view[i][0] = right[i];
+        view[i][1] = up[i];
+        view[i][2] = -forward[i];
+    }
+    view[3][0] = -glm::dot(right, position);
+    view[3][1] = -glm::dot(up, position);
+    view[3][2] = glm::dot(forward, position);
+    return view;
+}
+
+glm::mat4 RenderCamera::Projection(float aspectRatio) const {
+    float a = aspect > 0.0f ? aspect : aspectRatio;
+    if (!(a > 0.0f)) a = 1.0f;
+    float h = orthographicSize > 0.0f ? orthographicSize : 1.0f;
+    float n = nearClip, f = farClip > nearClip ? farClip : nearClip + 1.0f;
+    return glm::ortho(-h * a, h * a, -h, h, n, f);
+}
+
+glm::vec2 RenderCamera::WorldToScreen(glm::vec3 world, glm::vec2 screenSize) const {
+    float a = screenSize.y > 0.0f ? screenSize.x / screenSize.y : 1.0f;
+    glm::vec4 clip = Projection(a) * View() * glm::vec4(world, 1.0f);
+    glm::vec2 ndc = glm::vec2(clip) / (clip.w != 0.0f ? clip.w : 1.0f);
+    return (ndc * 0.5f + 0.5f) * screenSize;
+}
+
+void RenderFrame::Clear() {
+    meshes.clear();
+    ribbons.clear();
+    ribbonPoints.clear();
+    particles.clear();
+    ui.clear();
+    post = PostProcess{};
+}
+
+void RenderFrame::AddMesh(MeshId mesh, const glm::mat4& world, const Material& material) {
+    meshes.push_back(MeshInstance{mesh, material, world});
+}
+
+void RenderFrame::AddRibbon(const glm::vec3* points, size_t count, float width, glm::vec4 color,
+                            RibbonFacing facing) {
+    if (!points || count < 2) return;
+    Ribbon r;
+    r.firstPoint = static_cast<uint32_t>(ribbonPoints.size());
+    r.pointCount = static_cast<uint32_t>(count);
+    r.width = width;
+    r.color = color;
+    r.facing = facing;
+    ribbonPoints.insert(ribbonPoints.end(), points, points + count);
+    ribbons.push_back(r);
+}
+
+UiItem& RenderFrame::AddQuad(const ScreenRect& rect, glm::vec4 color, TextureId texture) {
+    UiItem& item = ui.emplace_back();
+    item.kind = UiItemKind::Quad;
+    item.rect = rect;
+    item.color = color;
+    item.texture = texture;
+    return item;
+}
+
+UiItem& RenderFrame::AddText(const std::string& text, const ScreenRect& rect, const TextLayout& layout,
+                             glm::vec4 color) {
+    UiItem& item = ui.emplace_back();
+    item.kind = UiItemKind::Text;
+    item.rect = rect;
+    item.color = color;
+    item.text = text;
+    item.layout = layout;
+    return item;
+}
+
+UiItem& RenderFrame::AddMask(const ScreenRect& rect, uint8_t ref, bool visible, glm::vec4 color, TextureId texture) {
+    UiItem& item = AddQuad(rect, color, texture);
+    item.stencil = StencilMode::WriteMask;
+    item.stencilRef = ref;
+    item.maskVisible = visible;
+    return item;
+}
+
+}  // namespace hive

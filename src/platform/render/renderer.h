@@ -1,0 +1,67 @@
+#pragma once
+// Draws a RenderFrame with OpenGL ES 3. It owns the GPU side of meshes, textures and
+// fonts and hands out ids for them; the frame refers to those ids. Each frame it sorts
+// the mesh instances by mesh and draws every group with one instanced call, builds all
+// ribbons into one buffer, all particles into another, and batches the UI in painter's
+// order, breaking a batch only when the texture or the stencil use changes. So the draw
+// count follows the number of distinct meshes, not the number of bees.
+//
+// Built with a null context (no GL in a headless run) it draws nothing but still hands
+// out ids and measures text, so the scene above it behaves exactly the same.
+#include <memory>
+#include <string>
+
+#include "platform/render/font.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/image.h"
+#include "platform/render/mesh_data.h"
+#include "platform/render/render_frame.h"
+
+namespace hive {
+
+struct RenderStats {
+    int drawCalls = 0;
+    int meshInstances = 0;
+    int meshBatches = 0;
+    int ribbonSegments = 0;
+    int particles = 0;
+    int uiBatches = 0;
+};
+
+struct RendererOptions {
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+};
+
+class Renderer {
+public:
+    explicit Renderer(GlContext* context, const RendererOptions& options = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // True when frames really reach a framebuffer.
+    bool drawing() const;
+
+    // Ids are never reused: a stale id draws nothing.
+    MeshId CreateMesh(const MeshData& mesh);
+    void DestroyMesh(MeshId mesh);
+    TextureId CreateTexture(const Image& image);
+    void DestroyTexture(TextureId texture);
+    // The default font is loaded from the options; a font that fails to load logs an
+    // error and text set in it falls back to the default.
+    FontId LoadFont(const std::string& ttfPath);
+    const Font& GetFont(FontId font) const;
+
+    void Render(const RenderFrame& frame);
+    const RenderStats& stats() const;
+
+    // The frame just rendered, top row first. Call it before the context's Present().
+    bool ReadPixels(Image& out) const;
+    bool SaveScreenshot(const std::string& pngPath) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace hive

@@ -1,0 +1,289 @@
+#include "platform/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/log.h"
+#include "support/image_compare.h"
+#include "support/render_fixture.h"
+
+namespace hive {
+namespace {
+
+using test::EulerDegrees;
+using test::RenderFixture;
+
+glm::mat4 At(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f)) {
+    return glm::scale(glm::translate(glm::mat4(1.0f), position), scale);
+}
+
+// A camera straight above the origin looking down: screen right = +x, screen up = +z.
+RenderCamera TopDown(float size = 5.0f) {
+    RenderCamera c;
+    c.rotation = EulerDegrees(90, 0, 0);
+    c.position = glm::vec3(0, 20, 0);
+    c.orthographicSize = size;
+    return c;
+}
+
+bool Near(glm::ivec4 p, glm::ivec3 rgb, int tolerance = 6) {
+    return std::abs(p.x - rgb.x) <= tolerance && std::abs(p.y - rgb.y) <= tolerance && std::abs(p.z - rgb.z) <= tolerance;
+}
+
+class RendererTest : public RenderFixture {};
+
+TEST_F(RendererTest, TopDownCameraShowsPlusXToTheRightAndPlusZUp) {
+    MeshId box = renderer->CreateMesh(MakeBox());
+    RenderFrame frame;
+    frame.camera = TopDown();
+    frame.clearColor = glm::vec4(0, 0, 0, 1);
+    Material red{{1, 0, 0, 1}, 1.0f}, blue{{0, 0, 1, 1}, 1.0f};
+    frame.AddMesh(box, At({3, 0, 0}), red);
+    frame.AddMesh(box, At({0, 0, 3}), blue);
+    Image image = RenderAndRead(frame);
+    // 160x240 pixels show 10 world units vertically: 24 px per unit, centre (80, 120).
+    EXPECT_TRUE(Near(Pixel(image, 80 + 3 * 24, 120), {255, 0, 0})) << "the +x box is not to the right";
+    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 3 * 24), {0, 0, 255})) << "the +z box is not above the centre";
+    EXPECT_TRUE(Near(Pixel(image, 80 - 3 * 24, 120), {0, 0, 0}));
+    EXPECT_TRUE(Near(Pixel(image, 80, 120 - 3 * 24), {0, 0, 0}));
+}
+
+TEST_F(RendererTest, InstancesOfOneMeshShareOneDrawWhateverTheirColours) {
+    MeshId sphere = renderer->CreateMesh(MakeSphere(0.5f, 8, 4));
+    MeshId box = renderer->CreateMesh(MakeBox());
+    RenderFrame frame;
+    frame.camera = TopDown(50.0f);
+    for (int i = 0; i < 10000; ++i) {
+        float x = static_cast<float>(i % 100) - 50.0f, z = static_cast<float>(i / 100) - 50.0f;
+        // Interleaved with another mesh and in many colours: the order must not matter.
+        frame.AddMesh(i % 7 == 0 ? box : sphere, At({x, 0, z}, glm::vec3(0.3f)),
+                      Material{{i % 3 / 2.0f, 0.5f, 1.0f, 1.0f}, 0.0f});
+    }
+    renderer->Render(frame);
+    EXPECT_EQ(renderer->stats().meshBatches, 2);
+    EXPECT_EQ(renderer->stats().drawCalls, 2);
+    EXPECT_EQ(renderer->stats().meshInstances, 10000);
+}
+
+TEST_F(RendererTest, StaleAndUnknownMeshIdsDrawNothing) {
+    MeshId box = renderer->CreateMesh(MakeBox());
+    renderer->DestroyMesh(box);
+    RenderFrame frame;
+    frame.camera = TopDown();
+    frame.AddMesh(box, At({0, 0, 0}), Material{});
+    frame.AddMesh(static_cast<MeshId>(999), At({0, 0, 0}), Material{});
+    frame.AddMesh(MeshId::None, At({0, 0, 0}), Material{});
+    renderer->Render(frame);
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+}
+
+TEST_F(RendererTest, TransparentInstancesBlendOverWhatIsBehind) {
+    MeshId box = renderer->CreateMesh(MakeBox());
+    RenderFrame frame;
+    frame.camera = TopDown();
+    frame.clearColor = glm::vec4(0, 0, 0, 1);
+    frame.AddMesh(box, At({0, 0, 0}, {2, 1, 2}), Material{{0, 0, 1, 0.5f}, 1.0f});  // over the red one
+    frame.AddMesh(box, At({0, -2, 0}, {4, 1, 4}), Material{{1, 0, 0, 1}, 1.0f});
+    Image image = RenderAndRead(frame);
+    EXPECT_TRUE(Near(Pixel(image, 80, 120), {128, 0, 128}, 8));
+    EXPECT_TRUE(Near(Pixel(image, 80 + 60, 120), {0, 0, 0}));
+    EXPECT_TRUE(Near(Pixel(image, 80 + 36, 120), {255, 0, 0}));
+}
+
+TEST_F(RendererTest, RibbonsLieOnTheMapWithTheirWidth) {
+    RenderFrame frame;
+    frame.camera = TopDown();
+    frame.clearColor = glm::vec4(0, 0, 0, 1);
+    frame.AddRibbon({{-2, 0, 0}, {2, 0, 0}}, 1.0f, glm::vec4(1, 1, 0, 1));
+    Image image = RenderAndRead(frame);
+    EXPECT_EQ(renderer->stats().drawCalls, 1);
+    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 10), {255, 255, 0}));   // within half a unit (12 px)
+    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 14), {0, 0, 0}));       // beyond it
+    EXPECT_TRUE(Near(Pixel(image, 80 + 2 * 24 - 4, 120), {255, 255, 0}));
+    EXPECT_TRUE(Near(Pixel(image, 80 + 2 * 24 + 4, 120), {0, 0, 0}));  // past the end
+}
+
+TEST_F(RendererTest, MaskedImagesShowOnlyInsideOrOnlyOutsideTheMask) {
+    struct Case {
+        StencilMode mode;
+        glm::ivec3 insideMask, outsideMask;
+    } cases[] = {
+        {StencilMode::InsideMask, {0, 255, 0}, {0, 0, 0}},
+        {StencilMode::OutsideMask, {0, 0, 0}, {0, 255, 0}},
+        {StencilMode::None, {0, 255, 0}, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        RenderFrame frame;
+        frame.clearColor = glm::vec4(0, 0, 0, 1);
+        frame.AddMask({0, 0, 80, 240}, 3, false);  // left half, not shown itself
+        UiItem& image = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 1, 0, 1));
+        image.stencil = c.mode;
+        image.stencilRef = 3;
+        Image out = RenderAndRead(frame);
+        EXPECT_TRUE(Near(Pixel(out, 40, 120), c.insideMask)) << static_cast<int>(c.mode);
+        EXPECT_TRUE(Near(Pixel(out, 120, 120), c.outsideMask)) << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(RendererTest, PostProcessDarkensTheMapButNotTheUi) {
+    MeshId box = renderer->CreateMesh(MakeBox());
+    RenderFrame frame;
+    frame.camera = TopDown();
+    frame.clearColor = glm::vec4(1, 1, 1, 1);
+    frame.AddMesh(box, At({0, 0, 0}, {4, 1, 4}), Material{{1, 0, 0, 1}, 1.0f});
+    frame.AddQuad({0, 0, 20, 20}, glm::vec4(0, 1, 0, 1));
+    frame.post.active = true;
+    frame.post.darken = 0.5f;
+    Image image = RenderAndRead(frame);
+    EXPECT_TRUE(Near(Pixel(image, 80, 120), {128, 0, 0}, 8));      // the map, darkened
+    EXPECT_TRUE(Near(Pixel(image, 150, 230), {128, 128, 128}, 8));  // the clear colour too
+    EXPECT_TRUE(Near(Pixel(image, 10, 10), {0, 255, 0}));            // the UI on top, untouched
+    // Softened: the box's edge (2 units = 48 px from the centre) fades over several pixels.
+    glm::ivec4 edge = Pixel(image, 80 + 48, 120);
+    EXPECT_GT(edge.y, 10);
+    EXPECT_LT(edge.y, 118);
+}
+
+TEST_F(RendererTest, TextIsDrawnInsideItsRectangleWhereItIsAligned) {
+    auto inkCentre = [&](TextAlign align) {
+        RenderFrame frame;
+        frame.clearColor = glm::vec4(0, 0, 0, 1);
+        TextLayout layout;
+        layout.size = 24;
+        layout.align = align;
+        frame.AddText("Hive", {10, 100, 140, 40}, layout, glm::vec4(1, 1, 1, 1));
+        Image image = RenderAndRead(frame);
+        double sum = 0, weight = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                int v = Pixel(image, x, y).x;
+                if (v > 0) {
+                    EXPECT_TRUE(y >= 96 && y <= 144) << "ink outside the label's rectangle at y=" << y;
+                }
+                sum += v * x;
+                weight += v;
+            }
+        return weight > 0 ? sum / weight : -1.0;
+    };
+    double left = inkCentre(TextAlign::Left), centre = inkCentre(TextAlign::Center), right = inkCentre(TextAlign::Right);
+    ASSERT_GT(left, 0) << "no text drawn";
+    EXPECT_LT(left, 60);
+    EXPECT_NEAR(centre, 80, 4);
+    EXPECT_GT(right, 100);
+}
+
+TEST_F(RendererTest, ScreenshotsHaveTheirBottomLeftPixelAtTheBottomLeft) {
+    RenderFrame frame;
+    frame.clearColor = glm::vec4(0, 0, 0, 1);
+    frame.AddQuad({0, 0, 10, 10}, glm::vec4(1, 0, 0, 1));
+    renderer->Render(frame);
+    std::string path = ::testing::TempDir() + "render_test_shot.png";
+    ASSERT_TRUE(renderer->SaveScreenshot(path));
+    Image loaded;
+    ASSERT_TRUE(LoadImageFile(path, loaded));
+    std::remove(path.c_str());
+    ASSERT_EQ(loaded.width, 160);
+    ASSERT_EQ(loaded.height, 240);
+    EXPECT_TRUE(Near(Pixel(loaded, 2, 2), {255, 0, 0}));
+    EXPECT_EQ(loaded.At(2, 2)[0], 0) << "the top-left corner of the file is the screen's top left";
+}
+
+TEST(RendererWithoutGl, HandsOutIdsAndMeasuresTextButDrawsNothing) {
+    Renderer renderer(nullptr);
+    EXPECT_FALSE(renderer.drawing());
+    MeshId a = renderer.CreateMesh(MakeBox()), b = renderer.CreateMesh(MakeSphere());
+    EXPECT_NE(a, MeshId::None);
+    EXPECT_NE(a, b);
+    EXPECT_GT(renderer.GetFont(FontId::Default).Measure("Hive", 24).x, 0.0f);
+    RenderFrame frame;
+    frame.AddMesh(a, glm::mat4(1.0f), Material{});
+    renderer.Render(frame);
+    EXPECT_EQ(renderer.stats().drawCalls, 0);
+    Image image;
+    EXPECT_FALSE(renderer.ReadPixels(image));
+}
+
+// A small fixed scene: primitives, a combined mesh, a ribbon, particles, a label and an
+// image shown only outside a round mask, under a tilted camera.
+RenderFrame GoldenScene(Renderer& renderer, TextureId checker, TextureId disc) {
+    RenderFrame frame;
+    frame.camera.rotation = EulerDegrees(55, 30, 0);
+    frame.camera.orthographicSize = 5.5f;
+    frame.camera.position = -frame.camera.Forward() * 30.0f;
+    frame.clearColor = glm::vec4(0.36f, 0.62f, 0.85f, 1.0f);
+
+    MeshId ground = renderer.CreateMesh(MakeBox({7, 0.4f, 7}));
+    MeshId sphere = renderer.CreateMesh(MakeSphere(0.6f, 16, 8));
+    MeshId cylinder = renderer.CreateMesh(MakeCylinder(0.4f, 1.2f, 16));
+    MeshId cone = renderer.CreateMesh(MakeCone(0.5f, 1.0f, 16));
+    MeshId water = renderer.CreateMesh(MakeDisc(1.3f, 32));
+    MeshData body = MakeCylinder(0.5f, 0.8f, 12), roof = MakeCone(0.65f, 0.6f, 12);
+    MeshId hive = renderer.CreateMesh(CombineMeshes({
+        {&body, At({0, 0.4f, 0}), {0.95f, 0.75f, 0.2f, 1}},
+        {&roof, At({0, 1.1f, 0}), {0.6f, 0.35f, 0.15f, 1}},
+    }));
+    frame.AddMesh(ground, At({0, -0.2f, 0}), Material{{0.45f, 0.75f, 0.35f, 1}, 0});
+    frame.AddMesh(sphere, At({-2, 0.6f, -1.5f}), Material{{0.95f, 0.85f, 0.2f, 1}, 0});
+    frame.AddMesh(cylinder, At({2, 0.6f, -2}), Material{{0.55f, 0.35f, 0.2f, 1}, 0});
+    frame.AddMesh(cone, At({2.2f, 0.5f, 1.8f}), Material{{0.85f, 0.25f, 0.3f, 1}, 0});
+    frame.AddMesh(hive, At({-1.8f, 0, 2}), Material{});
+    frame.AddMesh(hive, At({0.4f, 0, 0.2f}, glm::vec3(0.7f)), Material{{1, 1, 1, 1}, 0.3f});
+    frame.AddMesh(water, At({0.5f, 0.05f, -2.4f}), Material{{0.2f, 0.45f, 0.95f, 0.6f}, 0.2f});
+    frame.AddRibbon({{-2, 0.05f, -1.5f}, {0.4f, 0.05f, 0.2f}, {-1.8f, 0.05f, 2}, {2.2f, 0.05f, 1.8f}}, 0.18f,
+                    glm::vec4(1, 1, 1, 0.9f));
+    frame.particles.push_back({{2, 1.6f, -2}, 0.5f, {1, 0.9f, 0.3f, 0.9f}});
+    frame.particles.push_back({{2.3f, 1.9f, -1.8f}, 0.3f, {1, 0.9f, 0.3f, 0.7f}});
+
+    // A spotlight over the cone: a dark veil everywhere but inside a round mask.
+    frame.AddMask({100, 112, 48, 48}, 1, false, glm::vec4(1), disc);
+    UiItem& veil = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 0, 0, 0.45f));
+    veil.stencil = StencilMode::OutsideMask;
+    UiItem& stamp = frame.AddQuad({8, 8, 40, 40}, glm::vec4(1), checker);
+    stamp.stencil = StencilMode::OutsideMask;
+    frame.AddQuad({0, 200, 160, 40}, glm::vec4(0.1f, 0.1f, 0.1f, 0.8f));
+    TextLayout layout;
+    layout.size = 20;
+    frame.AddText("Hive 12", {0, 200, 160, 40}, layout, glm::vec4(1, 0.85f, 0.3f, 1));
+    return frame;
+}
+
+Image Checker(int size) {
+    Image image{size, size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            bool dark = ((x / 4) + (y / 4)) % 2 == 0;
+            uint8_t* p = image.At(x, y);
+            p[0] = dark ? 40 : 240;
+            p[1] = y < size / 2 ? 200 : 60;  // green band on top: shows the picture is upright
+            p[2] = dark ? 90 : 30;
+            p[3] = 255;
+        }
+    return image;
+}
+
+Image DiscAlpha(int size) {
+    Image image{size, size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 255)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = x + 0.5f - size / 2.0f, dy = y + 0.5f - size / 2.0f;
+            image.At(x, y)[3] = dx * dx + dy * dy <= size * size / 4.0f ? 255 : 0;
+        }
+    return image;
+}
+
+TEST_F(RendererTest, FixedSceneMatchesItsGolden) {
+    TextureId checker = renderer->CreateTexture(Checker(16));
+    TextureId disc = renderer->CreateTexture(DiscAlpha(32));
+    RenderFrame frame = GoldenScene(*renderer, checker, disc);
+    Log::StartCapture();
+    test::ExpectMatchesGolden(RenderAndRead(frame), "platform/render/golden", "fixed_scene");
+    frame.post.active = true;
+    test::ExpectMatchesGolden(RenderAndRead(frame), "platform/render/golden", "fixed_scene_post");
+    EXPECT_EQ(Log::CountContaining("render:", LogLevel::Warning), 0);
+    Log::StopCapture();
+    EXPECT_LE(renderer->stats().drawCalls, 16);
+}
+
+}  // namespace
+}  // namespace hive
