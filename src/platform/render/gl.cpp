@@ -9,6 +9,7 @@ namespace hive::gl {
 namespace {
 int g_drawCalls = 0;
 
+#ifndef NDEBUG
 const char* ErrorName(GLenum e) {
     switch (e) {
         case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
@@ -19,6 +20,7 @@ const char* ErrorName(GLenum e) {
         default: return "unknown GL error";
     }
 }
+#endif
 
 GLuint Compile(const char* name, GLenum stage, const char* source) {
     GLuint shader = glCreateShader(stage);
