@@ -11,111 +11,12 @@
 #include <vector>
 
 #include "map/graph.h"
+#include "map/literal_search.h"
 
 namespace hive {
 namespace {
 
 using Path = std::vector<std::string>;
-
-// The search as the game's rules state it, step by step: a linear scan for the next vertex, a
-// linear scan for every record, every edge relaxed in list order with a strict comparison, and
-// every reached vertex settled. No heap and no index. The real search must agree with it exactly.
-class LiteralSearch {
-  public:
-    struct Info {
-        const GraphVertex* vertex;
-        bool isUnvisited = true;
-        float sum = FLT_MAX;
-        const GraphVertex* previous = nullptr;
-    };
-
-    explicit LiteralSearch(const Graph& graph) : _graph(graph) {}
-
-    Path FindShortestPath(const std::string& startName, const std::string& finishName) {
-        return FindShortestPath(FindVertex(startName), FindVertex(finishName));
-    }
-
-    Path FindShortestPath(const GraphVertex* start, const GraphVertex* finish) {
-        if (!Search(start)) return {};
-        return GetPath(start, finish);
-    }
-
-    bool Search(const GraphVertex* start) {
-        _infos.clear();
-        for (const auto& vertex : _graph.Vertices()) _infos.push_back(Info{vertex.get()});
-        Info* startInfo = GetVertexInfo(start);
-        if (startInfo == nullptr) return false;
-        startInfo->sum = 0.f;
-        while (Info* next = FindUnvisitedVertexWithMinSum()) SetSumToNextVertex(*next);
-        return true;
-    }
-
-    Path GetPath(const GraphVertex* start, const GraphVertex* end) const {
-        if (GetVertexInfo(end) == nullptr) return {};
-        Path path;
-        const GraphVertex* current = end;
-        for (;;) {
-            path.push_back(current->Name());
-            if (current == start) {
-                std::reverse(path.begin(), path.end());
-                return path;
-            }
-            // Not in the rules, which would walk a loop of predecessors for ever; only negative
-            // weights make one.
-            if (path.size() >= _infos.size()) return {};
-            current = GetVertexInfo(current)->previous;
-            if (current == nullptr) return {};
-        }
-    }
-
-    const std::vector<Info>& Infos() const { return _infos; }
-
-    const GraphVertex* FindVertex(const std::string& name) const {
-        for (const auto& vertex : _graph.Vertices()) {
-            if (vertex->Name() == name) return vertex.get();
-        }
-        return nullptr;
-    }
-
-  private:
-    Info* FindUnvisitedVertexWithMinSum() {
-        Info* best = nullptr;
-        float bestSum = FLT_MAX;
-        for (Info& info : _infos) {
-            if (info.isUnvisited && info.sum < bestSum) {
-                best = &info;
-                bestSum = info.sum;
-            }
-        }
-        return best;
-    }
-
-    void SetSumToNextVertex(Info& info) {
-        info.isUnvisited = false;
-        for (const GraphEdge& edge : info.vertex->Edges()) {
-            Info* target = GetVertexInfo(&edge.ConnectedVertex());
-            if (target == nullptr) continue;
-            const float candidate = info.sum + edge.EdgeWeight();
-            if (target->sum > candidate) {
-                target->sum = candidate;
-                target->previous = info.vertex;
-            }
-        }
-    }
-
-    Info* GetVertexInfo(const GraphVertex* vertex) {
-        for (Info& info : _infos) {
-            if (info.vertex == vertex) return &info;
-        }
-        return nullptr;
-    }
-    const Info* GetVertexInfo(const GraphVertex* vertex) const {
-        return const_cast<LiteralSearch*>(this)->GetVertexInfo(vertex);
-    }
-
-    const Graph& _graph;
-    std::vector<Info> _infos;
-};
 
 struct EdgeSpec {
     std::string first;
@@ -253,7 +154,7 @@ TEST(Graph, AddEdgeWithAMissingNameAddsNeitherDirection) {
 TEST(Graph, VerticesKeepTheirAddressesAndTheFirstOfARepeatedNameIsFound) {
     Graph graph;
     GraphVertex& first = graph.AddVertex("Hive");
-    for (int i = 0; i < 1000; ++i) graph.AddVertex("Zone" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) graph.AddVertex(std::string("Zone").append(std::to_string(i)));
     GraphVertex& repeat = graph.AddVertex("Hive");
     EXPECT_EQ(graph.FindVertex("Hive"), &first);
     EXPECT_NE(&repeat, &first);
@@ -319,9 +220,9 @@ void Build(RandomGraph& out, std::mt19937& rng, Weights weights) {
         if (roll == 0 && i > 0) {
             names[i] = names[std::uniform_int_distribution<int>(0, i - 1)(rng)];
         } else if (roll == 1) {
-            names[i] = "v" + std::to_string(i);
+            names[i] = std::string("v").append(std::to_string(i));
         } else {
-            names[i] = "V" + std::to_string(i);
+            names[i] = std::string("V").append(std::to_string(i));
         }
         out.vertices.push_back(&out.graph.AddVertex(names[i]));
     }
@@ -361,8 +262,8 @@ void CrossCheck(Weights weights, uint32_t seed, int graphs) {
             const auto& actual = single.Infos();
             ASSERT_EQ(actual.size(), expected.size());
             for (size_t i = 0; i < expected.size(); ++i) {
-                SCOPED_TRACE("graph " + std::to_string(g) + " from " + start->Name() + " record " +
-                             std::to_string(i));
+                SCOPED_TRACE(testing::Message()
+                             << "graph " << g << " from " << start->Name() << " record " << i);
                 ASSERT_EQ(actual[i].Vertex, expected[i].vertex);
                 ASSERT_EQ(actual[i].IsUnvisited, expected[i].isUnvisited);
                 ASSERT_EQ(Bits(actual[i].EdgesWeightSum), Bits(expected[i].sum));
