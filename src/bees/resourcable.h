@@ -1,0 +1,17 @@
+#pragma once
+// IResourcable: a node that hands pieces to the bees that reach it. A flower zone
+// gives flower pieces, a beehive gives honey pieces.
+namespace hive {
+
+class ResourceItem;
+
+class IResourcable {
+public:
+    static constexpr const char* kTypeName = "IResourcable";
+    virtual ~IResourcable() = default;
+    // A piece taken from its pool, active and ready for a bee to carry; null only
+    // when the island has no pool for that kind of piece.
+    virtual ResourceItem* PickResource() = 0;
+};
+
+}  // namespace hive
