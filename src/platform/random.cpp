@@ -31,33 +31,39 @@ uint32_t Random::NextU32() {
 }
 
 float Random::Value() {
-    // 24 bits over [0, 2^24] inclusive, so both ends can come up.
-    const uint32_t bits = NextU32() % 16777217u;
-    return static_cast<float>(bits) / 16777216.0f;
+    // 2^24 + 1 equally likely steps of 2^-24: both ends come up, and every value is exact.
+    return static_cast<float>(Below(16777217u)) / 16777216.0f;
 }
 
 float Random::Range(float min, float max) {
     if (min > max) std::swap(min, max);
-    const float v = min + (max - min) * Value();
-    return v > max ? max : (v < min ? min : v);
+    if (min != min) return max != max ? 0.0f : max;  // a NaN bound gives the other one
+    if (max != max) return min;
+    // Weighting the two ends cannot overflow, unlike min + (max - min) * t on the widest ranges.
+    const float t = Value();
+    const float v = min * (1.0f - t) + max * t;
+    if (!(v >= min)) return min;  // also catches -inf + inf
+    return v > max ? max : v;
 }
 
 int Random::Int(int n) {
-    if (n <= 0) return 0;
-    // Rejection keeps every value equally likely.
-    const uint32_t bound = static_cast<uint32_t>(n);
-    const uint32_t threshold = (0u - bound) % bound;
-    for (;;) {
-        const uint32_t r = NextU32();
-        if (r >= threshold) return static_cast<int>(r % bound);
-    }
+    return n <= 0 ? 0 : static_cast<int>(Below(static_cast<uint32_t>(n)));
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
-    const int64_t span = static_cast<int64_t>(maxExclusive) - minInclusive;
-    if (span > 0x7FFFFFFF) return static_cast<int>(minInclusive + static_cast<int64_t>(NextU32() % static_cast<uint64_t>(span)));
-    return minInclusive + Int(static_cast<int>(span));
+    // The span of any two ints fits in 32 unsigned bits.
+    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+    return static_cast<int>(static_cast<int64_t>(minInclusive) + Below(span));
+}
+
+uint32_t Random::Below(uint32_t bound) {
+    // Draws below the threshold would make the low values a little likelier; redraw them.
+    const uint32_t threshold = (0u - bound) % bound;
+    for (;;) {
+        const uint32_t r = NextU32();
+        if (r >= threshold) return r % bound;
+    }
 }
 
 glm::vec2 Random::InsideUnitCircle() {

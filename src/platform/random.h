@@ -19,6 +19,7 @@ public:
     glm::vec2 InsideUnitCircle();                   // uniform, length <= 1
 
 private:
+    uint32_t Below(uint32_t bound);  // uniform in [0, bound), bound > 0
     uint64_t _state = 0;
     uint64_t _inc = 1;
 };

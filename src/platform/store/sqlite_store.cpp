@@ -1,6 +1,28 @@
-// The SQLite store: one file in WAL mode, a table of typed values, every change of a
-// frame written in one transaction at commit. Keys and values only ever reach SQLite
-// as bound parameters.
+// The SQLite store: one file in WAL mode, one table of typed values, every change of a
+// frame written in one transaction at commit. Reads never touch SQLite: the whole store
+// lives in a MemoryStore that also tracks what changed since the last commit.
+//
+// File layout (schema version 1, application id "HIVE"):
+//   kv(key TEXT PRIMARY KEY, type INTEGER, ivalue INTEGER, svalue TEXT) WITHOUT ROWID
+//   type 0: ivalue is the int32 value; 1: ivalue is the float's 32-bit pattern (so every
+//   float reads back bit for bit, -0, denormals, infinities and NaN payloads included);
+//   2: svalue is the string (its exact bytes: embedded NULs survive).
+//
+// Durability: synchronous=NORMAL. In WAL mode that never corrupts the file and loses
+// nothing when the game itself crashes or is killed; only a power cut can roll back the
+// last few commits. FULL would fsync on every commit, and the flower zones commit after
+// nearly every piece a bee takes: a flash fsync per frame on the main thread shows as
+// stutter, which is a worse trade than a power cut costing a few seconds of play.
+//
+// Keys and values only ever reach SQLite as bound parameters of prepared statements.
+//
+// Failures, and what they cost the player:
+//   - a file that is not a store of ours (garbage, a damaged file, another program's
+//     database) is renamed aside as "<file>.corrupt-<local time>" and a fresh store starts;
+//   - anything else that stops us reading or writing (no folder, no permission, the file
+//     busy in another process, a save written by a newer build) leaves the file exactly as
+//     it is and runs from memory, with whatever could be read, saying so once;
+//   - a write that fails at commit keeps everything in memory and stops writing, once.
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -20,15 +42,33 @@ namespace {
 
 constexpr int kApplicationId = 0x48495645;  // "HIVE"
 constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
 enum ValueType { kInt = 0, kFloat = 1, kString = 2 };
 
-std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
+std::string LocalTimestamp() {
+    const std::time_t now = std::time(nullptr);
     std::tm tm{};
-    gmtime_r(&now, &tm);
+    localtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
     return buf;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// How an attempt to open the file ended.
+enum class OpenOutcome {
+    Ready,      // reading and writing
+    NotAStore,  // the file is not ours: move it aside and start afresh
+    Unusable,   // cannot use it now: run from memory, leave the file alone
+};
+
+bool IsNotAStoreCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 class SqliteStore : public KeyValueStore {
@@ -57,16 +97,16 @@ public:
         }
         if (_mem.changedKeys().empty() && !_mem.allDeleted()) return;
         bool ok = Exec("BEGIN IMMEDIATE");
-        if (ok && _mem.allDeleted()) ok = Exec("DELETE FROM kv");
-        for (const std::string& key : _mem.changedKeys()) {
-            if (!ok) break;
-            auto it = _mem.values().find(key);
-            ok = it == _mem.values().end() ? Delete(key) : Write(key, it->second);
+        if (ok && _mem.allDeleted()) ok = Run(_deleteAll);
+        for (auto key = _mem.changedKeys().begin(); ok && key != _mem.changedKeys().end(); ++key) {
+            auto it = _mem.values().find(*key);
+            ok = it == _mem.values().end() ? Delete(*key) : Write(*key, it->second);
         }
         if (ok) ok = Exec("COMMIT");
         if (!ok) {
             const std::string why = sqlite3_errmsg(_db);
-            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // A failed COMMIT can leave the transaction open; a failed statement always does.
+            if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
             GoInMemory("cannot write the save file " + _path + " (" + why + ")");
             return;
         }
@@ -75,6 +115,11 @@ public:
 
 private:
     void Open() {
+        // SQLite reads these two as "a temporary database", which would look saved and never be.
+        if (_path.empty() || _path == ":memory:") {
+            GoInMemory("no save file was given (\"" + _path + "\")");
+            return;
+        }
         std::error_code ec;
         const fs::path file(_path);
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
@@ -83,149 +128,250 @@ private:
             return;
         }
         std::string problem;
-        if (TryOpen(problem)) return;
-        if (_db == nullptr && problem.rfind("cannot open", 0) == 0) {
+        const OpenOutcome outcome = TryOpen(problem);
+        if (outcome == OpenOutcome::Ready) return;
+        if (outcome == OpenOutcome::Unusable) {
             GoInMemory(problem);
             return;
         }
-        // The file is there but is not a store of ours: keep it, aside, and start afresh.
         Close();
-        const std::string aside = _path + ".corrupt-" + Timestamp();
-        fs::rename(file, aside, ec);
-        if (ec) {
-            GoInMemory("the save file " + _path + " is not readable (" + problem + ") and cannot be moved aside (" +
-                       ec.message() + ")");
-            return;
-        }
-        for (const char* suffix : {"-wal", "-shm"}) fs::rename(_path + suffix, aside + suffix, ec);
-        Log::Error("the save file " + _path + " is not readable (" + problem + "); it was moved to " + aside +
-                   " and a new save was started");
-        if (!TryOpen(problem)) {
-            Close();
+        _mem = MemoryStore();
+        std::string aside;
+        if (!MoveAside(aside, problem)) return;
+        if (TryOpen(problem) != OpenOutcome::Ready)
             GoInMemory("cannot start a new save file at " + _path + " (" + problem + ")");
-        }
     }
 
-    bool TryOpen(std::string& problem) {
-        if (sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            problem = std::string("cannot open ") + _path + " (" + (_db ? sqlite3_errmsg(_db) : "out of memory") + ")";
-            Close();
+    // The unreadable file and its WAL companions go aside together, under a name that no
+    // earlier move used: a second bad file in the same second must not replace the first.
+    bool MoveAside(std::string& aside, const std::string& problem) {
+        const std::string base = _path + ".corrupt-" + LocalTimestamp();
+        aside = base;
+        for (int n = 2; Exists(aside) || Exists(aside + "-wal") || Exists(aside + "-shm"); ++n)
+            aside = base + "-" + std::to_string(n);
+        std::error_code ec;
+        fs::rename(_path, aside, ec);
+        if (ec) {
+            GoInMemory("the save file " + _path + " is not a readable save (" + problem +
+                       ") and cannot be moved aside (" + ec.message() + ")");
             return false;
         }
-        sqlite3_busy_timeout(_db, 2000);
-        int appId = 0, tables = 0;
-        if (!QueryInt("PRAGMA application_id", appId) ||
-            !QueryInt("SELECT count(*) FROM sqlite_master", tables)) {
-            problem = sqlite3_errmsg(_db);
-            return false;
-        }
-        if (appId != kApplicationId && tables > 0) {
-            problem = "it belongs to another program";
-            return false;
-        }
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL")) {
-            problem = sqlite3_errmsg(_db);
-            // A read-only location shows up here.
-            Close();
-            problem = "cannot open " + _path + " for writing (" + problem + ")";
-            return false;
-        }
-        if (tables == 0) {
-            const std::string setup = "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
-                                      "ivalue INTEGER, svalue TEXT) WITHOUT ROWID;"
-                                      "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
-                                      "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-            if (!Exec(setup.c_str())) {
-                problem = sqlite3_errmsg(_db);
-                Close();
-                problem = "cannot open " + _path + " for writing (" + problem + ")";
+        // A WAL left next to the new file would be replayed into it, so it must go too.
+        if (Exists(_path + "-wal")) {
+            fs::rename(_path + "-wal", aside + "-wal", ec);
+            if (ec) {
+                GoInMemory("the save file " + _path + " was moved to " + aside + " but its journal " + _path +
+                           "-wal cannot be moved (" + ec.message() + ")");
                 return false;
             }
         }
-        return LoadAll(problem);
+        // The shared-memory index holds no data and is rebuilt; moving it is only tidiness.
+        if (Exists(_path + "-shm")) fs::rename(_path + "-shm", aside + "-shm", ec);
+        Log::Error("the save file " + _path + " is not a readable save (" + problem + "); it was moved to " +
+                   aside + " and a new save was started");
+        return true;
     }
 
-    bool LoadAll(std::string& problem) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(_db, "SELECT key, type, ivalue, svalue FROM kv", -1, &st, nullptr) != SQLITE_OK) {
-            problem = sqlite3_errmsg(_db);
-            return false;
+    OpenOutcome TryOpen(std::string& problem) {
+        int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            problem = "cannot open " + _path + " (" + (_db ? sqlite3_errmsg(_db) : "out of memory") + ")";
+            Close();
+            return OpenOutcome::Unusable;
         }
-        int rc;
+        sqlite3_extended_result_codes(_db, 1);
+        sqlite3_busy_timeout(_db, kBusyTimeoutMs);
+
+        int appId = 0, version = 0, tables = 0;
+        if ((rc = QueryInt("PRAGMA application_id", appId)) != SQLITE_OK ||
+            (rc = QueryInt("PRAGMA user_version", version)) != SQLITE_OK ||
+            (rc = QueryInt("SELECT count(*) FROM sqlite_master", tables)) != SQLITE_OK)
+            return Failed(rc, "cannot read " + _path, problem);
+
+        const bool fresh = appId == 0 && tables == 0;
+        if (!fresh) {
+            if (appId != kApplicationId) {
+                problem = "it is a database of another program";
+                return OpenOutcome::NotAStore;
+            }
+            if (version > kSchemaVersion) {
+                problem = "the save file " + _path + " was written by a newer version of the game (format " +
+                          std::to_string(version) + "); it is left untouched";
+                Close();
+                return OpenOutcome::Unusable;
+            }
+            if (version < 1) {
+                problem = "its format version is missing";
+                return OpenOutcome::NotAStore;
+            }
+            if ((rc = LoadAll()) != SQLITE_OK) {
+                // Half a save would replay as a different game: start from nothing instead.
+                _mem = MemoryStore();
+                return Failed(rc, "cannot read " + _path, problem);
+            }
+        }
+
+        // From here on the progress is in memory: a file we cannot write still plays on from it.
+        if (sqlite3_db_readonly(_db, "main") == 1) {
+            problem = "the save file " + _path + " is read-only";
+            Close();
+            return OpenOutcome::Unusable;
+        }
+        std::string mode;
+        if ((rc = QueryText("PRAGMA journal_mode=WAL", mode)) != SQLITE_OK)
+            return Failed(rc, "cannot write " + _path, problem);
+        if (!Exec("PRAGMA synchronous=NORMAL"))
+            return Failed(sqlite3_extended_errcode(_db), "cannot write " + _path, problem);
+        if (mode != "wal") {
+            // Some file systems cannot share memory between processes; a rollback journal
+            // still makes every commit all-or-nothing, only slower.
+            Log::Warn("the save file " + _path + " uses the " + mode +
+                      " journal: this file system has no WAL");
+        }
+        if (fresh) {
+            const std::string setup =
+                "BEGIN IMMEDIATE;"
+                "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+                "ivalue INTEGER, svalue TEXT) WITHOUT ROWID;"
+                "PRAGMA application_id=" +
+                std::to_string(kApplicationId) +
+                ";"
+                "PRAGMA user_version=" +
+                std::to_string(kSchemaVersion) +
+                ";"
+                "COMMIT;";
+            if (!Exec(setup.c_str())) {
+                rc = sqlite3_extended_errcode(_db);
+                if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return Failed(rc, "cannot write " + _path, problem);
+            }
+        }
+        if (!Prepare("INSERT OR REPLACE INTO kv(key, type, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)",
+                     _upsert) ||
+            !Prepare("DELETE FROM kv WHERE key = ?1", _delete) || !Prepare("DELETE FROM kv", _deleteAll))
+            return Failed(sqlite3_extended_errcode(_db), "cannot use " + _path, problem);
+        return OpenOutcome::Ready;
+    }
+
+    // Sorts a SQLite failure during open into "not ours" or "not usable now".
+    OpenOutcome Failed(int rc, const std::string& what, std::string& problem) {
+        if (IsNotAStoreCode(rc)) {
+            problem = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+            return OpenOutcome::NotAStore;
+        }
+        problem = what + " (" + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)) + ")";
+        Close();
+        return OpenOutcome::Unusable;
+    }
+
+    int LoadAll() {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(_db, "SELECT key, type, ivalue, svalue FROM kv", -1, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            // Our id and version but no table of ours: the file was damaged.
+            return (rc & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : rc;
+        }
+        int skipped = 0;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const unsigned char* k = sqlite3_column_text(st, 0);
-            if (!k) continue;
-            std::string key(reinterpret_cast<const char*>(k), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+            const std::string key = ColumnBytes(st, 0);
             const int type = sqlite3_column_int(st, 1);
-            const int64_t iv = sqlite3_column_int64(st, 2);
-            if (type == kInt) {
+            const sqlite3_int64 iv = sqlite3_column_int64(st, 2);
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL) {
+                ++skipped;
+            } else if (type == kInt && iv >= INT32_MIN && iv <= INT32_MAX) {
                 _mem.Preload(key, static_cast<int32_t>(iv));
-            } else if (type == kFloat) {
+            } else if (type == kFloat && iv >= 0 && iv <= UINT32_MAX) {
                 const uint32_t bits = static_cast<uint32_t>(iv);
                 float f;
                 std::memcpy(&f, &bits, sizeof f);
                 _mem.Preload(key, f);
             } else if (type == kString) {
-                const unsigned char* s = sqlite3_column_text(st, 3);
-                _mem.Preload(key, s ? std::string(reinterpret_cast<const char*>(s),
-                                                  static_cast<size_t>(sqlite3_column_bytes(st, 3)))
-                                    : std::string());
+                _mem.Preload(key, ColumnBytes(st, 3));
+            } else {
+                ++skipped;
             }
         }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-            problem = sqlite3_errmsg(_db);
-            return false;
-        }
-        return true;
+        if (rc != SQLITE_DONE) return rc;
+        // One odd row must not cost the player the rest of the save; it is kept in the file.
+        if (skipped > 0)
+            Log::Warn(Str("the save file ", _path, " has ", skipped,
+                          " entries that cannot be read; they were skipped"));
+        return SQLITE_OK;
+    }
+
+    static std::string ColumnBytes(sqlite3_stmt* st, int column) {
+        const void* p = sqlite3_column_blob(st, column);
+        const int n = sqlite3_column_bytes(st, column);
+        return p && n > 0 ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
     }
 
     bool Write(const std::string& key, const MemoryStore::Value& v) {
-        if (!_insert && sqlite3_prepare_v2(_db, "INSERT OR REPLACE INTO kv(key, type, ivalue, svalue) VALUES(?, ?, ?, ?)",
-                                           -1, &_insert, nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_reset(_insert);
-        sqlite3_clear_bindings(_insert);
-        sqlite3_bind_text(_insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        bool ok = BindText(_upsert, 1, key);
         if (const int32_t* i = std::get_if<int32_t>(&v)) {
-            sqlite3_bind_int(_insert, 2, kInt);
-            sqlite3_bind_int64(_insert, 3, *i);
+            ok = ok && sqlite3_bind_int(_upsert, 2, kInt) == SQLITE_OK &&
+                 sqlite3_bind_int64(_upsert, 3, *i) == SQLITE_OK &&
+                 sqlite3_bind_null(_upsert, 4) == SQLITE_OK;
         } else if (const float* f = std::get_if<float>(&v)) {
             uint32_t bits;
-            std::memcpy(&bits, f, sizeof bits);  // bit for bit, -0 and NaN payloads included
-            sqlite3_bind_int(_insert, 2, kFloat);
-            sqlite3_bind_int64(_insert, 3, bits);
+            std::memcpy(&bits, f, sizeof bits);
+            ok = ok && sqlite3_bind_int(_upsert, 2, kFloat) == SQLITE_OK &&
+                 sqlite3_bind_int64(_upsert, 3, bits) == SQLITE_OK &&
+                 sqlite3_bind_null(_upsert, 4) == SQLITE_OK;
         } else {
-            const std::string& s = std::get<std::string>(v);
-            sqlite3_bind_int(_insert, 2, kString);
-            sqlite3_bind_text(_insert, 4, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            ok = ok && sqlite3_bind_int(_upsert, 2, kString) == SQLITE_OK &&
+                 sqlite3_bind_null(_upsert, 3) == SQLITE_OK && BindText(_upsert, 4, std::get<std::string>(v));
         }
-        return sqlite3_step(_insert) == SQLITE_DONE;
+        return ok && Run(_upsert);
     }
 
-    bool Delete(const std::string& key) {
-        if (!_delete && sqlite3_prepare_v2(_db, "DELETE FROM kv WHERE key = ?", -1, &_delete, nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_reset(_delete);
-        sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        return sqlite3_step(_delete) == SQLITE_DONE;
+    bool Delete(const std::string& key) { return BindText(_delete, 1, key) && Run(_delete); }
+
+    static bool BindText(sqlite3_stmt* st, int index, const std::string& text) {
+        return sqlite3_bind_text64(st, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+               SQLITE_OK;
+    }
+
+    // Steps a write statement once and makes it ready for the next use.
+    bool Run(sqlite3_stmt* st) {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    }
+
+    bool Prepare(const char* sql, sqlite3_stmt*& st) {
+        return sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK;
     }
 
     bool Exec(const char* sql) { return sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-    bool QueryInt(const char* sql, int& out) {
+    // Runs a one-row query; returns the SQLite code of the failure, SQLITE_OK when it ran.
+    int QueryInt(const char* sql, int& out) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(_db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
-        const int rc = sqlite3_step(st);
+        int rc = sqlite3_prepare_v2(_db, sql, -1, &st, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) out = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    int QueryText(const char* sql, std::string& out) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(_db, sql, -1, &st, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) out = ColumnBytes(st, 0);
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
     void Close() {
-        if (_insert) sqlite3_finalize(_insert);
-        if (_delete) sqlite3_finalize(_delete);
-        _insert = _delete = nullptr;
+        for (sqlite3_stmt** st : {&_upsert, &_delete, &_deleteAll}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
         if (_db) sqlite3_close(_db);
         _db = nullptr;
     }
@@ -238,19 +384,23 @@ private:
 
     std::string _path;
     sqlite3* _db = nullptr;
-    sqlite3_stmt* _insert = nullptr;
+    sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;
+    sqlite3_stmt* _deleteAll = nullptr;
     MemoryStore _mem;
     bool _warned = false;
 };
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path) {
+    return std::make_unique<SqliteStore>(path);
+}
 
 std::string DefaultSavePath() {
+    // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/hive-isles/save.db";
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/hive-isles/save.db";
     const char* home = std::getenv("HOME");
     if (home && *home) return std::string(home) + "/.local/share/hive-isles/save.db";
     return "hive-isles-save.db";
