@@ -23,6 +23,7 @@ play: release
 test: dev
 	ctest --preset dev -j $(JOBS)
 	$(MAKE) release
+	build/release/hive-isles check-data
 	build/release/hive-isles --headless --frames 120 --save "$$(mktemp -d)/save.db"
 
 bench: release

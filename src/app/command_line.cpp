@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/data_check.h"
 #include "app/headless_run.h"
 
 namespace hive {
@@ -120,6 +121,7 @@ int RunProgram(const std::vector<std::string>& args) {
         std::cout << "hive-isles " << HIVE_VERSION << "\n";
         return 0;
     }
+    if (cl.command == "check-data") return RunDataCheck(HIVE_DATA_DIR);
     return RunGame(cl);
 }
 
