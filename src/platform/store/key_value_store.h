@@ -30,11 +30,14 @@ public:
 };
 
 std::unique_ptr<KeyValueStore> MakeMemoryStore();
-// Never fails: a file that is not a readable store is renamed aside with one clear
-// message and a fresh store is made; an unwritable location keeps the game running in
-// memory and says so once.
+// Never fails: a file that is not a readable store (garbage, damaged, another program's
+// database) is renamed aside ("save.db.corrupt-20261223-021500") with one clear message and
+// a fresh store is made; an unwritable location, a save held by another process or one
+// written by a newer build keeps the game running in memory, leaves the file untouched and
+// says so once. Details and the file layout: sqlite_store.cpp.
 std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path);
-// $XDG_DATA_HOME/hive-isles/save.db, else $HOME/.local/share/hive-isles/save.db.
+// $XDG_DATA_HOME/hive-isles/save.db, else $HOME/.local/share/hive-isles/save.db (the folders
+// are made when the store is opened).
 std::string DefaultSavePath();
 
 }  // namespace hive

@@ -259,7 +259,12 @@ private:
             problem = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
             return OpenOutcome::NotAStore;
         }
-        problem = what + " (" + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)) + ")";
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+            problem = "the save file " + _path + " is in use by another program (perhaps a second copy of the game)";
+        } else {
+            problem = what + " (" + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)) + ")";
+        }
         Close();
         return OpenOutcome::Unusable;
     }

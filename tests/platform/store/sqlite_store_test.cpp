@@ -177,6 +177,7 @@ TEST_P(SqliteBadFileTest, IsMovedAsideWithOneMessageAndAFreshStoreStarts) {
         auto store = OpenSqliteStore(_path);
         EXPECT_FALSE(store->InMemoryOnly());
         EXPECT_FALSE(store->HasKey("Honey"));
+        EXPECT_FALSE(store->HasKey("0"));  // nothing of the bad file leaks into the new one
         store->SetInt("Honey", 300);
     }
     EXPECT_EQ(Errors(), 1);
@@ -205,6 +206,27 @@ TEST_F(SqliteStoreTest, TwoBadFilesInOneSecondAreBothKept) {
     for (const std::string& f : AsideFiles(_dir.path())) contents.push_back(ReadBytes(f));
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first bad file", "second bad file"}));
+}
+
+TEST_F(SqliteStoreTest, ASaveHeldByAnotherRunIsNeverMovedAside) {
+    {
+        auto store = OpenSqliteStore(_path);
+        store->SetInt("Honey", 250);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        auto store = OpenSqliteStore(_path);  // waits for the lock, then gives up
+        EXPECT_TRUE(store->InMemoryOnly());
+        store->SetInt("Honey", 1);
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(AsideFiles(_dir.path()).empty());
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_EQ(OpenSqliteStore(_path)->GetInt("Honey"), 250);
 }
 
 TEST_F(SqliteStoreTest, AnEmptyFileBecomesAStoreQuietly) {
