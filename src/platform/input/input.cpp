@@ -1,0 +1,129 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+
+#include "platform/camera/camera.h"
+
+namespace hive {
+
+const Touch* Input::FindTouch(int fingerId) const {
+    for (const Touch& t : _touches)
+        if (t.fingerId == fingerId) return &t;
+    return nullptr;
+}
+
+Touch* Input::Find(int fingerId) {
+    for (Touch& t : _touches)
+        if (t.fingerId == fingerId) return &t;
+    return nullptr;
+}
+
+void Input::TouchDown(int fingerId, Vec2 px) { _queue.push_back({Kind::Down, fingerId, px}); }
+void Input::TouchMove(int fingerId, Vec2 px) { _queue.push_back({Kind::Move, fingerId, px}); }
+void Input::TouchUp(int fingerId, Vec2 px) { _queue.push_back({Kind::Up, fingerId, px}); }
+void Input::TouchCancel(int fingerId) { _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f)}); }
+
+void Input::CancelAll() {
+    _queue.clear();
+    for (const Touch& t : _touches)
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) TouchCancel(t.fingerId);
+}
+
+bool Input::WorldToScreen(const Vec3& world, Vec2& px) const {
+    const Camera* camera = Camera::main();
+    if (!camera) {
+        Log::Error("a touch at a world point needs a camera, and the scene has none");
+        return false;
+    }
+    px = Vec2(camera->WorldToScreenPoint(world));
+    return true;
+}
+
+bool Input::TouchDownAtWorld(int fingerId, const Vec3& world) {
+    Vec2 px;
+    if (!WorldToScreen(world, px)) return false;
+    TouchDown(fingerId, px);
+    return true;
+}
+
+bool Input::TouchMoveToWorld(int fingerId, const Vec3& world) {
+    Vec2 px;
+    if (!WorldToScreen(world, px)) return false;
+    TouchMove(fingerId, px);
+    return true;
+}
+
+bool Input::TouchUpAtWorld(int fingerId, const Vec3& world) {
+    Vec2 px;
+    if (!WorldToScreen(world, px)) return false;
+    TouchUp(fingerId, px);
+    return true;
+}
+
+bool Input::Apply(const Report& r) {
+    Touch* t = Find(r.fingerId);
+    const bool lifted = t && (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled);
+    switch (r.kind) {
+        case Kind::Down:
+            if (!t) {
+                Touch n;
+                n.fingerId = r.fingerId;
+                n.phase = TouchPhase::Began;
+                n.position = n.startPosition = r.position;
+                n.startTime = _engine.time().unscaledTime();
+                _touches.push_back(n);
+                return true;
+            }
+            // Pressed again while it lifts this frame: a new touch, next frame.
+            if (lifted || t->phase == TouchPhase::Began) return false;
+            [[fallthrough]];
+        case Kind::Move:
+            if (!t || lifted) return true;
+            if (t->phase == TouchPhase::Began) return false;
+            t->deltaPosition += r.position - t->position;
+            t->position = r.position;
+            t->phase = TouchPhase::Moved;
+            return true;
+        case Kind::Up:
+        case Kind::Cancel:
+            if (!t || lifted) return true;
+            if (t->phase == TouchPhase::Began) return false;
+            if (r.kind == Kind::Up) {
+                t->deltaPosition += r.position - t->position;
+                t->position = r.position;
+                t->phase = TouchPhase::Ended;
+            } else {
+                t->phase = TouchPhase::Canceled;
+            }
+            return true;
+    }
+    return true;
+}
+
+void Input::OnFrame(FramePhase phase) {
+    if (phase != FramePhase::Input) return;
+    _touches.erase(std::remove_if(_touches.begin(), _touches.end(),
+                                  [](const Touch& t) {
+                                      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                                  }),
+                   _touches.end());
+    for (Touch& t : _touches) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = Vec2(0.0f);
+    }
+    // A finger whose report waits keeps all its later reports waiting too, in order.
+    std::vector<int> waiting;
+    const size_t n = _queue.size();
+    for (size_t i = 0; i < n; ++i) {
+        Report r = _queue.front();
+        _queue.pop_front();
+        const bool blocked = std::find(waiting.begin(), waiting.end(), r.fingerId) != waiting.end();
+        if (blocked || !Apply(r)) {
+            if (!blocked) waiting.push_back(r.fingerId);
+            _queue.push_back(r);
+        }
+    }
+    touchesUpdated.Raise();
+}
+
+}  // namespace hive
