@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/button.h"
-#include "platform/ui/image.h"
+#include "platform/ui/ui_image.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
@@ -11,18 +11,18 @@
 
 namespace hive {
 
-HIVE_REGISTER_COMPONENT(Image);
+HIVE_REGISTER_COMPONENT(UiImage);
 HIVE_REGISTER_COMPONENT(Text);
 HIVE_REGISTER_COMPONENT(Mask);
 HIVE_REGISTER_COMPONENT(Button);
 HIVE_REGISTER_COMPONENT(Slider);
 
-void Image::Reflect(FieldVisitor& v) {
+void UiImage::Reflect(FieldVisitor& v) {
     Graphic::Reflect(v);
     v("_sprite", _sprite);
 }
 
-UiMaterial Image::MaterialForRendering() const {
+UiMaterial UiImage::MaterialForRendering() const {
     UiMaterial m = Graphic::MaterialForRendering();
     m.sprite = _sprite;
     return m;

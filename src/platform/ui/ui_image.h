@@ -1,11 +1,12 @@
 #pragma once
-// Image: a coloured rectangle, or a sprite (a picture named like the asset) tinted by the colour.
+// UiImage: a coloured rectangle, or a sprite (a picture named like its file) tinted by the
+// colour. (The plain name Image is the renderer's RGBA picture.)
 #include "platform/ui/graphic.h"
 
 namespace hive {
 
-class Image : public Graphic {
-    HIVE_COMPONENT(Image)
+class UiImage : public Graphic {
+    HIVE_COMPONENT(UiImage)
 public:
     void Reflect(FieldVisitor& v) override;
     UiMaterial MaterialForRendering() const override;
