@@ -120,6 +120,12 @@ std::optional<RaycastHit> BoxCollider::Cast(const Ray& ray, float radius, float 
         o[i] = glm::dot(ray.origin - centre, axes[i]);
         d[i] = glm::dot(ray.direction, axes[i]);
     }
+    // Most casts pass far from most boxes: a look at the ball around the box settles those.
+    {
+        const float reach = glm::length(half) + radius;
+        const float b = glm::dot(o, d), c = glm::dot(o, o) - reach * reach;
+        if ((c > 0.0f && b > 0.0f) || b * b - c < 0.0f) return std::nullopt;
+    }
     if (radius > 0.0f) {
         const Vec3 nearest = glm::clamp(o, -half, half);
         const Vec3 gap = o - nearest;
