@@ -1,0 +1,153 @@
+#pragma once
+
+// IslandGraph: the one component per island that owns the connections between nodes. It decides
+// whether a pair may be connected, splits a dragged pair into the straight segments that would be
+// built, accepts bought and replayed connections, keeps the list of linked nodes, rebuilds the
+// weighted graph after every accepted connection and answers the hives' route questions.
+//
+// One accepted connection, in this order: the save log records it (not for a replay), its line
+// starts to grow, both ends join the linked list, the first end's VertexLinked fires with the
+// second and then the second's with the first (a hive there spawns its bee), the weight goes into
+// the matrix, the graph is rebuilt, and every linked node raises CheckLinkedVertexAction, in the
+// order the nodes were first linked.
+//
+// Routes are shared Path objects (map/path.h). Every question after one change starts from a few
+// hives on one unchanged graph, so they are answered from one search per start and graph version
+// (map/route_cache.h); the answers are exactly those of a fresh search per question. While a route
+// does not change, asking again gives the same path object; a changed route is a new object, which
+// is what a bee looks for. Nodes never move once the island is loaded: a path's length is measured
+// once, when the path is made.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "map/graph.h"
+#include "map/path.h"
+#include "map/route_cache.h"
+#include "map/vertex.h"
+#include "map/vertex_pair.h"
+#include "platform/engine.h"
+
+namespace hive {
+
+class IslandGraph : public Component {
+    HIVE_COMPONENT(IslandGraph)
+public:
+    // True only while a connection from the save log is being applied.
+    bool isLoadConnection = false;
+
+    void Reflect(FieldVisitor& v) override {
+        v("_maxAngleBetweenVertexes", _maxAngleBetweenVertexes);
+        v("_vertexes", _vertexes);
+    }
+
+    // Sizes the weight matrix for the scene's nodes.
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Every node with at least one accepted connection, in the order of their first connection.
+    const std::vector<Ref<Vertex>>& LinkedVertexes() const { return _linkedVertexes; }
+    // The segment list of the latest pair under the finger: consecutive pairs, each one straight
+    // segment; a node where the drag is split stands twice (A, K, K, B). Empty before the first pair.
+    const std::vector<Ref<Vertex>>& NewConnections() const { return _newConnections; }
+
+    // Not yet connected, the second node open (a bought flower zone, a selectable hive, or neither),
+    // and the first node selectable. Order matters: the first node is where the drag started.
+    bool IsCorrectConnection(const VertexPair& pairOfVertex) const;
+
+    // The route along connections from vertex1 to vertex2, both included; the one-node path from a
+    // node to itself; the empty path when vertex2 cannot be reached or there is no graph yet.
+    Path FindShortestPath(Vertex* vertex1, Vertex* vertex2);
+    // The nodes named, in order, each the first node of the island with exactly that name. A name
+    // that matches no node is left out.
+    Path ParsePath(const std::vector<std::string>& path) const;
+    // Sum of the straight-line distances between consecutive nodes (untruncated); 0 below two nodes.
+    float CalculatePathDistance(const Path& path) const;
+    float CalculatePathDistance(const std::vector<Ref<Vertex>>& path) const;
+
+    // Every linked node's CheckActions, in order: their hives plan their routes again.
+    void DoVertexesAction();
+    // A cleared flower zone's flower-style lines are redrawn in the default style.
+    void ReplaceLastFlowerConnection(Vertex* flowerZone);
+    // One connection from the save log, by the nodes' names. It has every effect of a bought one
+    // except that it is not logged again. A name this island does not have skips the entry.
+    void LoadConnection(const std::string& firstName, const std::string& secondName);
+
+    // Handlers of the vertex selector's events; the selector (or a test) calls them.
+    // The pair under the finger changed: recomputes NewConnections and shows the preview.
+    void OnTwoVertexSelected(Vertex* vertex1, Vertex* vertex2);
+    // A segment was bought (or is being replayed): accepts it if it is correct, else does nothing.
+    void OnVertexConnected(const VertexPair& pairOfVertex);
+
+    // For checks and benchmarks: the graph of the latest rebuild (null before the first accepted
+    // connection), how often it was rebuilt, and the search cache behind FindShortestPath.
+    const Graph* CurrentGraph() const { return _currentGraph.get(); }
+    uint64_t GraphVersion() const { return _routes.version(); }
+    const RouteCache& Routes() const { return _routes; }
+    // The stored weight between two nodes; 0 when they are not connected.
+    float ConnectionWeight(const Vertex* first, const Vertex* second) const;
+
+protected:
+    // Where this manager reaches parts of the game that live elsewhere. Each call goes through one
+    // of these, so those parts plug in here and nowhere else.
+
+    // Whether a connection may end at node (rule 2 of IsCorrectConnection): a flower zone that has
+    // not been cleared must be bought, a hive must be selectable, anything else is open.
+    virtual bool IsOpenEnd(const Vertex& node) const;
+    // The save log's connection entry.
+    virtual void LogConnection(const VertexPair& pairOfVertex);
+    // The line spawner draws the accepted connection.
+    virtual void DrawLine(const VertexPair& pairOfVertex);
+    // The line spawner redraws a cleared flower zone's lines.
+    virtual void RedrawFlowerLines(Vertex& flowerZone);
+    // The preview draws the planned segments.
+    virtual void ShowPreview(const std::vector<Ref<Vertex>>& segments);
+
+private:
+    // Subscribes OnTwoVertexSelected and OnVertexConnected to the scene's vertex selector.
+    void SubscribeToSelector();
+
+    void Initialise();
+    int32_t PositionOf(const Vertex* vertex) const;
+    // The position a name resolves to in the graph: the first node with that name; -1 for none.
+    int32_t GraphPositionOf(const Vertex* vertex) const;
+
+    void MakeCorrectPath(Vertex* vertex1, Vertex* vertex2, int depth, std::vector<Ref<Vertex>>& out) const;
+    Vertex* GetClosestVertex(const Vec3& point) const;
+    bool CheckClosedZoneIntersection(const VertexPair& pairOfVertex) const;
+    void TryAddToLinkedVertexes(Vertex* vertex);
+    float CalculateWeight(const Vertex& first, const Vertex& second) const;
+    void RebuildGraph(RouteCache::Change change);
+    float Weight(int32_t i, int32_t j) const { return _graphMatrix[static_cast<size_t>(i) * _nodeCount + j]; }
+
+    float _maxAngleBetweenVertexes = 0;
+    std::vector<Ref<Vertex>> _vertexes;
+
+    bool _initialised = false;
+    size_t _nodeCount = 0;
+    std::vector<std::string> _names;          // per position, taken when the island is loaded
+    std::vector<int32_t> _graphPosition;      // per position: the first position with the same name
+    std::vector<int32_t> _positionBySlot;     // object slot -> first position of that node, or -1
+    std::unordered_map<std::string, int32_t> _firstByName;
+    std::unordered_map<std::string, int32_t> _lastByName;
+    bool _namesUnique = true;
+
+    std::vector<float> _graphMatrix;                // n x n, 0 where not connected
+    std::vector<std::vector<int32_t>> _neighbours;  // per position, ascending: where the row is not 0
+    std::vector<uint8_t> _isLinked;                 // per position
+    std::vector<Ref<Vertex>> _linkedVertexes;
+    std::vector<Ref<Vertex>> _newConnections;
+
+    std::unique_ptr<Graph> _currentGraph;
+    std::vector<std::vector<int32_t>> _edgeTargets;  // per graph vertex: the position of each edge's end
+    RouteCache _routes;
+
+    Subscription _twoVertexSelectedSubscription;
+    Subscription _vertexConnectedSubscription;
+};
+
+}  // namespace hive
