@@ -143,6 +143,8 @@ ScreenRect RectTransform::ScreenRect() const {
 
 bool RectTransform::ContainsScreenPoint(Vec2 px) const {
     const ::hive::ScreenRect r = ScreenRect();
+    // An empty rectangle (no size, or a world-space canvas with no camera) covers nothing.
+    if (!(r.width > 0.0f) || !(r.height > 0.0f)) return false;
     return px.x >= r.x && px.x <= r.x + r.width && px.y >= r.y && px.y <= r.y + r.height;
 }
 

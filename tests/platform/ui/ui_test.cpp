@@ -185,6 +185,9 @@ TEST(Ui, AWorldSpaceCanvasSitsOverItsWorldPoint) {
         EXPECT_EQ(game.engine().Service<UiSystem>().Raycast(centre)->name(), at.z > 7 ? "Cover" : "Tag")
             << "screen-space UI is in front of world-space UI";
     }
+    game.Get<Camera>("Cam")->SetEnabled(false);
+    EXPECT_EQ(game.Get<RectTransform>("Tag")->ScreenRect(), ScreenRect{});
+    EXPECT_EQ(game.engine().Service<UiSystem>().Raycast(Vec2(0, 0)), nullptr) << "without a camera it is nowhere";
 }
 
 TEST(Ui, SliderKeepsItsValueInRangeAndItsFillInStep) {
