@@ -1,0 +1,23 @@
+#include "platform/device/sdl_event_pump.h"
+
+namespace hive {
+
+SdlEventPump::SdlEventPump(SdlWindow& window, PinchSettings pinch) : _window(window), _mapper(pinch) {
+    UpdateGeometry();
+}
+
+void SdlEventPump::UpdateGeometry() { _mapper.SetGeometry(_window.WindowSize(), _window.DrawableSize()); }
+
+void SdlEventPump::Pump(DeviceListener& out) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                              event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
+            UpdateGeometry();
+        }
+        _mapper.Handle(event, SDL_GetModState(), out);
+    }
+    _mapper.Tick(SDL_GetTicks(), out);
+}
+
+}  // namespace hive

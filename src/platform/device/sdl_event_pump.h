@@ -1,0 +1,23 @@
+#pragma once
+// Once a frame, drains SDL's event queue into a DeviceListener through SdlInputMapper,
+// keeping the mapper's idea of the window geometry current across resizes and DPI
+// changes. The only part of input that needs a real SDL; the mapping itself is tested
+// without one.
+#include "platform/device/sdl_input_mapper.h"
+#include "platform/device/sdl_window.h"
+
+namespace hive {
+
+class SdlEventPump {
+public:
+    explicit SdlEventPump(SdlWindow& window, PinchSettings pinch = {});
+    void Pump(DeviceListener& out);
+    SdlInputMapper& mapper() { return _mapper; }
+
+private:
+    void UpdateGeometry();
+    SdlWindow& _window;
+    SdlInputMapper _mapper;
+};
+
+}  // namespace hive

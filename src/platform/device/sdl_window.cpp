@@ -1,0 +1,63 @@
+#include "platform/device/sdl_window.h"
+
+#include "platform/log.h"
+
+namespace hive {
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Warn(Str("window: no display (", SDL_GetError(), ")"));
+        return nullptr;
+    }
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960,
+                                  flags);
+    if (!w->_window) {
+        Log::Warn(Str("window: cannot open a window (", SDL_GetError(), ")"));
+        return nullptr;  // the destructor shuts the video subsystem down again
+    }
+    w->_context = SDL_GL_CreateContext(w->_window);
+    if (!w->_context) {
+        Log::Warn(Str("window: no OpenGL ES 3 context (", SDL_GetError(), ")"));
+        return nullptr;
+    }
+    if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) {
+        Log::Debug(Str("window: no vsync (", SDL_GetError(), ")"));
+    }
+    glm::ivec2 px = w->DrawableSize(), pt = w->WindowSize();
+    Log::Debug(Str("window: ", pt.x, "x", pt.y, " points, ", px.x, "x", px.y, " pixels, ", w->Describe()));
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    if (_context) SDL_GL_DeleteContext(_context);
+    if (_window) SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindow::MakeCurrent() { return _context && SDL_GL_MakeCurrent(_window, _context) == 0; }
+
+glm::ivec2 SdlWindow::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(_window, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 SdlWindow::WindowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_window, &w, &h);
+    return {w, h};
+}
+
+void SdlWindow::Present() { SDL_GL_SwapWindow(_window); }
+
+}  // namespace hive

@@ -1,0 +1,43 @@
+#pragma once
+// The game's window: an SDL2 window with an OpenGL ES 3.0 context (depth and stencil,
+// vsync), resizable, portrait by default and high-DPI aware, so the drawable may have
+// more pixels than the window has points. It is a GlContext, so the renderer draws into
+// it exactly as into an offscreen target.
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/render/gl_context.h"
+
+namespace hive {
+
+struct WindowOptions {
+    std::string title = "Hive Isles";
+    int width = 540;  // points
+    int height = 960;
+    bool resizable = true;
+    bool vsync = true;
+};
+
+class SdlWindow final : public GlContext {
+public:
+    // Null, with one clear message, when there is no display or no OpenGL ES 3.
+    static std::unique_ptr<SdlWindow> Create(const WindowOptions& options = {});
+    ~SdlWindow() override;
+
+    bool MakeCurrent() override;
+    glm::ivec2 DrawableSize() const override;
+    GLuint Framebuffer() const override { return 0; }
+    void Present() override;
+
+    glm::ivec2 WindowSize() const;  // points, what SDL's mouse events use
+    SDL_Window* handle() const { return _window; }
+
+private:
+    SdlWindow() = default;
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _context = nullptr;
+};
+
+}  // namespace hive
