@@ -42,6 +42,7 @@ AudioOutput::AudioOutput(AudioMixer& mixer, double leadSeconds)
 AudioOutput::~AudioOutput() {
     if (_device) SDL_CloseAudioDevice(_device);
     if (_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void AudioOutput::Update(double realSeconds) {

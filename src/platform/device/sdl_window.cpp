@@ -42,6 +42,8 @@ SdlWindow::~SdlWindow() {
     if (_context) SDL_GL_DeleteContext(_context);
     if (_window) SDL_DestroyWindow(_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL keeps some state until SDL_Quit; free it once nothing of SDL is in use.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool SdlWindow::MakeCurrent() { return _context && SDL_GL_MakeCurrent(_window, _context) == 0; }

@@ -12,7 +12,7 @@ namespace hive {
 
 namespace {
 
-constexpr int kInstanceFloats = 17;  // three matrix rows, colour, emission
+constexpr int kInstanceFloats = 20;  // three matrix rows, colour, 1 / scale^2 and emission
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 struct UiVertex {
@@ -435,6 +435,11 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
         *out++ = m.material.color.y;
         *out++ = m.material.color.z;
         *out++ = m.material.color.w;
+        for (int axis = 0; axis < 3; ++axis) {
+            float scale = glm::length(glm::vec3(m.world[axis]));
+            scale = std::isfinite(scale) ? std::max(scale, 1e-6f) : 1.0f;
+            *out++ = 1.0f / (scale * scale);
+        }
         *out++ = m.material.emission;
     }
 
@@ -475,7 +480,7 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
             for (GLuint a = 0; a < 3; ++a)
                 glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + a * 4 * sizeof(float));
             glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 12 * sizeof(float));
-            glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, kInstanceStride, base + 16 * sizeof(float));
+            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 16 * sizeof(float));
             gl::DrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
                                       static_cast<GLsizei>(end - k));
             ++stats.meshBatches;

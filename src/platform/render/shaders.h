@@ -4,8 +4,9 @@
 namespace hive::shaders {
 
 // Lit meshes, one instance per bee / flower / hive. The world matrix comes as three
-// rows per instance; normals use the cofactor matrix, which handles non-uniform scale
-// for the price of three cross products.
+// rows per instance. For a translate-rotate-scale matrix M = R S the normal matrix is
+// M S^-2, so the CPU sends 1 / scale^2 per axis and a vertex pays one extra multiply
+// instead of an inverse (a third of the vertex cost on a software rasteriser).
 inline const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -14,7 +15,7 @@ layout(location = 3) in vec4 iRow0;
 layout(location = 4) in vec4 iRow1;
 layout(location = 5) in vec4 iRow2;
 layout(location = 6) in vec4 iColor;
-layout(location = 7) in float iEmission;
+layout(location = 7) in vec4 iNormalScaleEmission;  // xyz: 1 / scale^2, w: emission
 uniform mat4 uViewProjection;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
@@ -26,15 +27,13 @@ void main() {
     vec3 c0 = vec3(iRow0.x, iRow1.x, iRow2.x);
     vec3 c1 = vec3(iRow0.y, iRow1.y, iRow2.y);
     vec3 c2 = vec3(iRow0.z, iRow1.z, iRow2.z);
-    mat3 cofactor = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
-    float det = dot(c0, cross(c1, c2));
-    vec3 n = cofactor * aNormal * (det < 0.0 ? -1.0 : 1.0);
+    vec3 n = mat3(c0, c1, c2) * (aNormal * iNormalScaleEmission.xyz);
     float len = length(n);
     n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     vec4 base = aColor * iColor;
     vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse);
-    vColor = vec4(mix(lit, base.rgb, clamp(iEmission, 0.0, 1.0)), base.a);
+    vColor = vec4(mix(lit, base.rgb, clamp(iNormalScaleEmission.w, 0.0, 1.0)), base.a);
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";

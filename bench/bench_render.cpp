@@ -1,0 +1,161 @@
+// Renders offscreen 720x1280 frames of an island-sized draw list: ground and water, ~50
+// hives, ~40 flower zones of ~30 flowers, ~100 connection ribbons, the bees (the argument),
+// particles and UI text. The goal is a draw count that does not grow with the bees:
+// at most 30 calls per frame. `draw_calls` counts the renderer's own glDraw* calls;
+// `ms_per_frame` includes glFinish, so it is the time the (software) rasteriser needs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+
+#include "platform/render/gl_context.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
+
+namespace hive {
+namespace {
+
+glm::mat4 At(glm::vec3 p, glm::vec3 s = glm::vec3(1.0f), float yawDegrees = 0.0f) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), p);
+    m = glm::rotate(m, glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+    return glm::scale(m, s);
+}
+
+struct Island {
+    MeshId ground, hill, water, hive, flower, plate, bee;
+};
+
+Island BuildMeshes(Renderer& r) {
+    Island i;
+    i.ground = r.CreateMesh(MakeBox({1, 1, 1}));
+    i.hill = r.CreateMesh(MakeSphere(0.5f, 16, 8));
+    i.water = r.CreateMesh(MakeDisc(0.5f, 48));
+    MeshData body = MakeCylinder(0.5f, 0.8f, 12), roof = MakeCone(0.65f, 0.6f, 12), door = MakeDisc(0.15f, 10);
+    i.hive = r.CreateMesh(CombineMeshes({{&body, At({0, 0.4f, 0}), {0.95f, 0.75f, 0.2f, 1}},
+                                         {&roof, At({0, 1.1f, 0}), {0.6f, 0.35f, 0.15f, 1}},
+                                         {&door, glm::rotate(At({0, 0.3f, 0.51f}), glm::radians(90.0f), {1, 0, 0}),
+                                          {0.1f, 0.05f, 0.0f, 1}}}));
+    MeshData stem = MakeCylinder(0.03f, 0.4f, 6), head = MakeSphere(0.08f, 8, 4), petals = MakeDisc(0.16f, 8);
+    i.flower = r.CreateMesh(CombineMeshes({{&stem, At({0, 0.2f, 0}), {0.3f, 0.6f, 0.2f, 1}},
+                                           {&petals, At({0, 0.41f, 0}), {1, 1, 1, 1}},
+                                           {&head, At({0, 0.42f, 0}), {1, 0.85f, 0.2f, 1}}}));
+    i.plate = r.CreateMesh(MakeDisc(0.5f, 24));
+    MeshData bee = MakeSphere(0.5f, 6, 3), wing = MakeDisc(0.35f, 4);
+    i.bee = r.CreateMesh(CombineMeshes({{&bee, At({0, 0, 0}, {0.7f, 0.6f, 1.0f}), {1, 1, 1, 1}},
+                                        {&wing, At({0.25f, 0.3f, 0}), {0.9f, 0.95f, 1, 0.9f}},
+                                        {&wing, At({-0.25f, 0.3f, 0}), {0.9f, 0.95f, 1, 0.9f}}}));
+    return i;
+}
+
+void FillFrame(RenderFrame& f, const Island& m, int bees, int frameIndex, ParticleSystem& particles) {
+    f.Clear();
+    f.camera.rotation = glm::angleAxis(glm::radians(55.0f), glm::vec3(1, 0, 0));
+    f.camera.orthographicSize = 14.0f;
+    f.camera.position = -f.camera.Forward() * 60.0f;
+    f.AddMesh(m.water, At({0, -0.3f, 0}, {80, 1, 80}), Material{{0.2f, 0.45f, 0.9f, 0.85f}, 0.2f});
+    f.AddMesh(m.ground, At({0, -0.5f, 0}, {22, 1, 30}), Material{{0.45f, 0.75f, 0.35f, 1}, 0});
+    for (int h = 0; h < 6; ++h)
+        f.AddMesh(m.hill, At({-8.0f + 3.2f * h, -0.3f, 12}, {3, 1.5f, 3}), Material{{0.4f, 0.65f, 0.3f, 1}, 0});
+
+    std::vector<glm::vec3> hives;
+    for (int h = 0; h < 50; ++h) {
+        glm::vec3 p(-9.0f + (h % 10) * 2.0f, 0, -13.0f + (h / 10) * 1.6f);
+        hives.push_back(p);
+        f.AddMesh(m.hive, At(p, glm::vec3(0.8f)), Material{{1, 1, 1, 1}, h % 7 == 0 ? 0.3f : 0.0f});
+    }
+    std::vector<glm::vec3> zones;
+    for (int z = 0; z < 40; ++z) {
+        glm::vec3 c(-9.0f + (z % 8) * 2.6f, 0.01f, -3.0f + (z / 8) * 3.0f);
+        zones.push_back(c);
+        f.AddMesh(m.plate, At(c, {2.2f, 1, 2.2f}), Material{{0.55f, 0.8f, 0.4f, 1}, 0});
+        for (int k = 0; k < 30; ++k) {
+            float a = k * 2.39996f, r = 0.18f * std::sqrt(static_cast<float>(k));
+            glm::vec4 colour = (z % 3 == 0) ? glm::vec4(0.9f, 0.3f, 0.6f, 1) : (z % 3 == 1) ? glm::vec4(0.6f, 0.4f, 1, 1)
+                                                                                          : glm::vec4(1, 0.6f, 0.2f, 1);
+            f.AddMesh(m.flower, At(c + glm::vec3(std::cos(a) * r, 0, std::sin(a) * r)), Material{colour, 0});
+        }
+    }
+    for (int l = 0; l < 100; ++l) {
+        glm::vec3 a = hives[static_cast<size_t>(l % 50)], b = zones[static_cast<size_t>((l * 7) % 40)];
+        glm::vec3 mid = (a + b) * 0.5f + glm::vec3(0.5f, 0, 0);
+        glm::vec3 pts[] = {a + glm::vec3(0, 0.05f, 0), mid + glm::vec3(0, 0.05f, 0), b + glm::vec3(0, 0.05f, 0)};
+        f.AddRibbon(pts, 3, 0.12f, glm::vec4(1, 1, 1, 0.8f));
+    }
+    float t = static_cast<float>(frameIndex) / 60.0f;
+    for (int b = 0; b < bees; ++b) {
+        glm::vec3 from = hives[static_cast<size_t>(b % 50)], to = zones[static_cast<size_t>(b % 40)];
+        float s = std::fmod(t * 0.3f + b * 0.618f, 1.0f);
+        glm::vec3 p = glm::mix(from, to, s) + glm::vec3(0, 0.8f + 0.1f * std::sin(b + t * 5), 0);
+        f.AddMesh(m.bee, At(p, glm::vec3(0.18f), static_cast<float>(b % 360)),
+                  Material{b % 5 == 0 ? glm::vec4(0.3f, 0.6f, 1, 1) : glm::vec4(1, 0.8f, 0.1f, 1), 0.1f});
+    }
+    if (frameIndex % 30 == 0) {
+        ParticleBurstSettings burst;
+        burst.position = zones[static_cast<size_t>(frameIndex / 30 % 40)];
+        burst.count = 24;
+        burst.color = glm::vec4(1, 0.9f, 0.4f, 1);
+        particles.Burst(burst);
+    }
+    particles.Advance(1.0f / 60.0f);
+    particles.AppendTo(f.particles);
+
+    TextLayout label;
+    label.size = 22;
+    for (int z = 0; z < 12; ++z) {
+        glm::vec2 s = f.camera.WorldToScreen(zones[static_cast<size_t>(z)], {720, 1280});
+        f.AddQuad({s.x - 30, s.y + 20, 60, 26}, glm::vec4(0, 0, 0, 0.5f));
+        f.AddText(std::to_string(z * 3 + 1) + "/30", {s.x - 30, s.y + 20, 60, 26}, label, glm::vec4(1));
+    }
+    f.AddQuad({0, 1180, 720, 100}, glm::vec4(0.1f, 0.1f, 0.15f, 0.85f));
+    TextLayout title;
+    title.size = 40;
+    f.AddText("Meadow Isle  \xC2\xB7  Level 3", {0, 1180, 720, 100}, title, glm::vec4(1, 0.85f, 0.3f, 1));
+    f.AddMask({600, 40, 90, 90}, 1, true, glm::vec4(0.95f, 0.8f, 0.2f, 1));
+    UiItem& icon = f.AddQuad({610, 50, 70, 70}, glm::vec4(0.2f, 0.1f, 0, 1));
+    icon.stencil = StencilMode::InsideMask;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    auto context = OffscreenGlContext::Create(720, 1280);
+    if (!context) {
+        state.SkipWithError("no offscreen OpenGL ES 3 context");
+        return;
+    }
+    Renderer renderer(context.get());
+    Island meshes = BuildMeshes(renderer);
+    RenderFrame frame;
+    ParticleSystem particles(11);
+    const int bees = static_cast<int>(state.range(0));
+    const bool post = state.range(1) != 0;
+    int frameIndex = 0;
+    double totalMs = 0;
+    int maxDraws = 0;
+    for (auto _ : state) {
+        FillFrame(frame, meshes, bees, frameIndex++, particles);
+        frame.post.active = post;
+        auto start = std::chrono::steady_clock::now();
+        renderer.Render(frame);
+        glFinish();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        maxDraws = std::max(maxDraws, renderer.stats().drawCalls);
+    }
+    state.counters["draw_calls"] = maxDraws;
+    state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["instances"] = renderer.stats().meshInstances;
+}
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"bees", "post"})
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({30000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace hive
+
+BENCHMARK_MAIN();
