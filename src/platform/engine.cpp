@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/device/sound_asset.h"
 #include "platform/scene_loader.h"
 
 namespace hive {
@@ -20,6 +21,7 @@ Engine::Engine(EngineOptions options)
         Log::Error("a second engine was made while one is running; the new one takes over");
     }
     s_current = this;
+    RegisterSoundLoader(*_resources);
     if (options.fixedStep) {
         _time.UseFixedStep(options.stepSeconds);
     } else {
