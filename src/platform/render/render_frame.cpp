@@ -92,4 +92,12 @@ UiItem& RenderFrame::AddMask(const ScreenRect& rect, uint8_t ref, bool visible, 
     return item;
 }
 
+UiItem& RenderFrame::AddMaskErase(const ScreenRect& rect, uint8_t ref, TextureId texture) {
+    UiItem& item = AddQuad(rect, glm::vec4(1.0f), texture);
+    item.stencil = StencilMode::EraseMask;
+    item.stencilRef = ref;
+    item.maskVisible = false;
+    return item;
+}
+
 }  // namespace hive

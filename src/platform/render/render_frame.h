@@ -77,9 +77,13 @@ struct ParticleSprite {
     glm::vec4 color{1.0f};
 };
 
-// How a UI item uses the stencil buffer. A mask writes its shape (the opaque part of its
-// sprite) with `stencilRef`; items after it are drawn only inside it or only outside it.
-enum class StencilMode { None, WriteMask, InsideMask, OutsideMask };
+// How a UI item uses the stencil buffer, which holds the depth of nested masks (0 at the
+// start of the UI). A mask item with stencilRef n draws its shape (the opaque part of its
+// sprite) into the stencil, raising it from n - 1 to n only inside its enclosing mask;
+// items after it test against n: only inside it or only outside it. Once its children are
+// drawn, the same shape with EraseMask lowers it back to n - 1, so later masks of the same
+// depth do not see it.
+enum class StencilMode { None, WriteMask, InsideMask, OutsideMask, EraseMask };
 
 enum class UiItemKind { Quad, Text };
 
@@ -89,8 +93,8 @@ struct UiItem {
     ScreenRect rect;
     glm::vec4 color{1.0f};
     StencilMode stencil = StencilMode::None;
-    uint8_t stencilRef = 1;
-    bool maskVisible = true;  // a WriteMask item is also drawn (false: shape only)
+    uint8_t stencilRef = 1;   // the mask depth it writes, erases or tests
+    bool maskVisible = true;  // a WriteMask item is also drawn (false: shape only); EraseMask never is
     // Quads
     TextureId texture = TextureId::None;
     ScreenRect uv{0.0f, 0.0f, 1.0f, 1.0f};  // texture area; (0, 0) is the picture's bottom left
@@ -130,9 +134,11 @@ struct RenderFrame {
     }
     UiItem& AddQuad(const ScreenRect& rect, glm::vec4 color, TextureId texture = TextureId::None);
     UiItem& AddText(const std::string& text, const ScreenRect& rect, const TextLayout& layout, glm::vec4 color);
-    // A mask shape: a quad (optionally a sprite's alpha) that writes `ref` to the stencil.
+    // A mask shape: a quad (optionally a sprite's alpha) that raises the stencil to `ref`.
     UiItem& AddMask(const ScreenRect& rect, uint8_t ref, bool visible, glm::vec4 color = glm::vec4(1.0f),
                     TextureId texture = TextureId::None);
+    // The same shape again after the mask's children: lowers the stencil back to ref - 1.
+    UiItem& AddMaskErase(const ScreenRect& rect, uint8_t ref, TextureId texture = TextureId::None);
 };
 
 }  // namespace hive

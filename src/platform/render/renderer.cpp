@@ -639,7 +639,10 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
         UiBatch state;
         state.stencil = item.stencil;
         state.ref = item.stencil == StencilMode::None ? 0 : item.stencilRef;
-        state.colourWrites = item.stencil != StencilMode::WriteMask || item.maskVisible;
+        bool writes = item.stencil == StencilMode::WriteMask || item.stencil == StencilMode::EraseMask;
+        if (writes && item.stencilRef == 0) continue;  // depth 0 is "no mask": nothing to raise or lower
+        state.colourWrites = item.stencil == StencilMode::WriteMask ? item.maskVisible
+                                                                    : item.stencil != StencilMode::EraseMask;
         size_t before = uiVertices.size();
         glm::vec2 a(item.rect.x, item.rect.y), b(item.rect.x + item.rect.width, item.rect.y + item.rect.height);
         if (item.kind == UiItemKind::Quad) {
@@ -682,11 +685,15 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
         switch (batch.stencil) {
             case StencilMode::None: glDisable(GL_STENCIL_TEST); break;
             case StencilMode::WriteMask:
+            case StencilMode::EraseMask: {
+                // Raise n - 1 to n inside the enclosing mask, or lower n back to n - 1.
+                bool raise = batch.stencil == StencilMode::WriteMask;
                 glEnable(GL_STENCIL_TEST);
                 glStencilMask(0xFF);
-                glStencilFunc(GL_ALWAYS, batch.ref, 0xFF);
-                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+                glStencilFunc(GL_EQUAL, raise ? batch.ref - 1 : batch.ref, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, raise ? GL_INCR : GL_DECR);
                 break;
+            }
             case StencilMode::InsideMask:
             case StencilMode::OutsideMask:
                 glEnable(GL_STENCIL_TEST);
@@ -696,7 +703,8 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
                 break;
         }
         // A mask takes the shape of its sprite's opaque part.
-        glUniform1f(uiProgram.alphaCutoff, batch.stencil == StencilMode::WriteMask ? 0.5f : 0.0f);
+        bool shape = batch.stencil == StencilMode::WriteMask || batch.stencil == StencilMode::EraseMask;
+        glUniform1f(uiProgram.alphaCutoff, shape ? 0.5f : 0.0f);
         GLboolean c = batch.colourWrites ? GL_TRUE : GL_FALSE;
         glColorMask(c, c, c, c);
         gl::DrawArrays(GL_TRIANGLES, batch.first, batch.count);

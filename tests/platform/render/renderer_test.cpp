@@ -116,14 +116,34 @@ TEST_F(RendererTest, MaskedImagesShowOnlyInsideOrOnlyOutsideTheMask) {
     for (const Case& c : cases) {
         RenderFrame frame;
         frame.clearColor = glm::vec4(0, 0, 0, 1);
-        frame.AddMask({0, 0, 80, 240}, 3, false);  // left half, not shown itself
+        frame.AddMask({0, 0, 80, 240}, 1, false);  // left half, not shown itself
         UiItem& image = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 1, 0, 1));
         image.stencil = c.mode;
-        image.stencilRef = 3;
         Image out = RenderAndRead(frame);
         EXPECT_TRUE(Near(Pixel(out, 40, 120), c.insideMask)) << static_cast<int>(c.mode);
         EXPECT_TRUE(Near(Pixel(out, 120, 120), c.outsideMask)) << static_cast<int>(c.mode);
     }
+}
+
+TEST_F(RendererTest, NestedMasksClipToBothAndErasedMasksLeaveNoTrace) {
+    RenderFrame frame;
+    frame.clearColor = glm::vec4(0, 0, 0, 1);
+    frame.AddMask({0, 0, 80, 240}, 1, false);    // A: the left half
+    frame.AddMask({0, 0, 160, 120}, 2, false);   // B inside A: the bottom half, so only bottom left
+    UiItem& inB = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 1, 0, 1));
+    inB.stencil = StencilMode::InsideMask;
+    inB.stencilRef = 2;
+    frame.AddMaskErase({0, 0, 160, 120}, 2);
+    frame.AddMaskErase({0, 0, 80, 240}, 1);
+    frame.AddMask({80, 0, 80, 240}, 1, false);   // C, a later mask of A's depth: the right half
+    UiItem& inC = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 0, 1, 1));
+    inC.stencil = StencilMode::InsideMask;
+    Image out = RenderAndRead(frame);
+    EXPECT_TRUE(Near(Pixel(out, 40, 60), {0, 255, 0}));
+    EXPECT_TRUE(Near(Pixel(out, 40, 180), {0, 0, 0})) << "B drew outside A";
+    EXPECT_TRUE(Near(Pixel(out, 120, 60), {0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(out, 120, 180), {0, 0, 255}));
+    EXPECT_EQ(renderer->stats().drawCalls, 7) << "each mask, erase and content run is one batch";
 }
 
 TEST_F(RendererTest, PostProcessDarkensTheMapButNotTheUi) {
