@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
@@ -141,6 +142,8 @@ void BM_RenderFrame(benchmark::State& state) {
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         maxDraws = std::max(maxDraws, renderer.stats().drawCalls);
     }
+    // HIVE_BENCH_SHOT=file.png keeps a picture of the last frame, to see what was measured.
+    if (const char* shot = std::getenv("HIVE_BENCH_SHOT")) renderer.SaveScreenshot(shot);
     state.counters["draw_calls"] = maxDraws;
     state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
     state.counters["instances"] = renderer.stats().meshInstances;

@@ -81,6 +81,11 @@ EGLDisplay HeadlessDisplay() {
 }  // namespace
 
 std::unique_ptr<OffscreenGlContext> OffscreenGlContext::Create(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        // A caller's mistake, not a missing driver: say so without using up the one warning.
+        Log::Error(Str("render: an offscreen target of ", width, "x", height, " pixels cannot be drawn"));
+        return nullptr;
+    }
     EGLDisplay display = HeadlessDisplay();
     if (display == EGL_NO_DISPLAY) {
         WarnNoGlOnce(g_displayFailure);

@@ -21,7 +21,10 @@ TEST(OffscreenGlContext, ResizesAndRefusesImpossibleSizes) {
     EXPECT_FALSE(context->Resize(0, 50));
     EXPECT_FALSE(context->Resize(1 << 30, 50));
     EXPECT_EQ(context->DrawableSize(), glm::ivec2(100, 50));
+    Log::StartCapture();
     EXPECT_EQ(OffscreenGlContext::Create(-1, 10), nullptr);
+    EXPECT_EQ(Log::CountContaining("cannot be drawn", LogLevel::Error), 1);
+    Log::StopCapture();
 }
 
 // With no GL driver at all (here: the GL dispatcher pointed at no vendor), a headless run
