@@ -1,0 +1,91 @@
+#pragma once
+// RoutineService: runs the routines of the scene (see routine.h). Each routine belongs to a
+// component, its owner:
+//  - StartRoutine runs it at once up to its first wait (inside the call);
+//  - in every frame's routine phase (after the updates and the tweens) each waiting routine
+//    whose wait is over is resumed once, in the order the routines were started; routines
+//    started meanwhile (from an Update, a callback or another routine) are first resumed in
+//    the next frame;
+//  - it is dropped without being resumed, its frame freed, as soon as its owner stops being
+//    live (disabled, deactivated or destroyed), or when it is stopped through its handle.
+//    A routine that does this to itself runs on to its next wait and is dropped there.
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/routine/routine.h"
+
+namespace hive {
+
+class RoutineService;
+
+// Names a started routine; a default handle, or one whose routine has ended, does nothing.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    bool isRunning() const;
+    void Stop() const;
+
+private:
+    friend class RoutineService;
+    RoutineHandle(RoutineService* s, uint32_t slot, uint32_t generation) : _service(s), _slot(slot), _generation(generation) {}
+    RoutineService* _service = nullptr;
+    uint32_t _slot = 0;
+    uint32_t _generation = 0;
+};
+
+class RoutineService : public EngineService {
+public:
+    explicit RoutineService(Engine& engine);
+    ~RoutineService() override;
+    RoutineService(const RoutineService&) = delete;
+    RoutineService& operator=(const RoutineService&) = delete;
+
+    void OnFrame(FramePhase phase) override;
+    void OnSceneUnloaded() override;
+
+    // The owner must be live; a routine handed to a missing or sleeping owner is freed
+    // without running, with a warning.
+    RoutineHandle Start(Component* owner, Routine routine);
+    void Stop(const RoutineHandle& handle);
+    // Stops every routine of one owner.
+    void StopAll(const Component* owner);
+    // Routines started and not yet ended or dropped.
+    int runningCount() const;
+
+private:
+    friend class RoutineHandle;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    struct Entry {
+        Routine::Handle frame;  // null once freed
+        ObjectId owner;
+        uint32_t slot;
+        bool alive;
+        bool running;  // inside its resume: its frame is freed when the resume returns
+    };
+    struct Slot {
+        uint32_t generation = 1;
+        uint32_t dense = kNone;
+    };
+
+    Entry* Find(uint32_t slot, uint32_t generation);
+    void Resume(uint32_t index);
+    void Drop(uint32_t index);
+    bool Ready(const Routine::promise_type& p) const;
+    void OnComponentDisabled(Component* c);
+
+    Engine& _engine;
+    std::vector<Entry> _entries;  // start order
+    std::vector<Slot> _slots;
+    std::vector<uint32_t> _freeSlots;
+    Subscription _disabled;
+};
+
+// Starts a routine on its owner; see RoutineService::Start.
+inline RoutineHandle StartRoutine(Component* owner, Routine routine) {
+    return Engine::Current().Service<RoutineService>().Start(owner, std::move(routine));
+}
+inline void StopRoutine(const RoutineHandle& handle) { handle.Stop(); }
+
+}  // namespace hive

@@ -1,0 +1,755 @@
+#include "platform/tween/tween_service.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math.h"
+#include "platform/tween/ease_curves.h"
+
+namespace hive {
+
+namespace {
+
+Vec4 FromQuat(const Quat& q) { return Vec4(q.x, q.y, q.z, q.w); }
+Quat ToQuat(const Vec4& v) {
+    Quat q;
+    q.x = v.x;
+    q.y = v.y;
+    q.z = v.z;
+    q.w = v.w;
+    return q;
+}
+Vec3 Snap(Vec3 v) { return Vec3(std::round(v.x), std::round(v.y), std::round(v.z)); }
+Vec2 Snap(Vec2 v) { return Vec2(std::round(v.x), std::round(v.y)); }
+
+// A well-mixed number in [0, 1) from a shake's seed, a swing and an axis: shakes need no state
+// beyond their seed, whatever frame they are looked at.
+float Hash01(uint32_t seed, uint32_t swing, uint32_t axis) {
+    uint32_t h = seed ^ (swing * 0x9E3779B1u) ^ (axis * 0x85EBCA77u);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
+
+float CleanDuration(float seconds) { return seconds > 0 ? seconds : 0; }  // NaN too
+
+}  // namespace
+
+// ---------------------------------------------------------------- handles
+
+TweenHandle TweenHandle::SetEase(Ease ease) const {
+    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) r->ease = ease;
+    return *this;
+}
+
+TweenHandle TweenHandle::SetLoops(int loops) const {
+    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) r->loops = loops < 0 ? -1 : std::max(1, loops);
+    return *this;
+}
+
+TweenHandle TweenHandle::SetSnapping(bool snap) const {
+    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) {
+        r->flags = static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
+    }
+    return *this;
+}
+
+TweenHandle TweenHandle::OnStart(TweenCallback fn) const {
+    if (_service && _service->Find(_slot, _generation)) _service->_slots[_slot].onStart = std::move(fn);
+    return *this;
+}
+
+TweenHandle TweenHandle::OnComplete(TweenCallback fn) const {
+    if (_service && _service->Find(_slot, _generation)) _service->_slots[_slot].onComplete = std::move(fn);
+    return *this;
+}
+
+bool TweenHandle::isActive() const {
+    const auto* r = _service ? _service->Find(_slot, _generation) : nullptr;
+    return r && !(r->flags & TweenService::kFinished);
+}
+
+void TweenHandle::Kill(bool complete) const {
+    if (!_service || !_service->Find(_slot, _generation)) return;
+    _service->KillTween(_service->_slots[_slot].dense, complete);
+}
+
+SequenceHandle SequenceHandle::Append(TweenHandle tween) const {
+    if (_service) _service->AppendMember(_slot, _generation, tween._slot, tween._service == _service ? tween._generation : 0);
+    return *this;
+}
+
+SequenceHandle SequenceHandle::AppendInterval(float seconds) const {
+    if (_service && _service->FindSequence(_slot, _generation)) {
+        TweenHandle pause = _service->Create(TweenService::Kind::Interval, {}, {}, Vec4(0), seconds);
+        _service->AppendMember(_slot, _generation, pause._slot, pause._generation);
+    }
+    return *this;
+}
+
+SequenceHandle SequenceHandle::AppendCallback(TweenCallback fn) const {
+    if (_service && _service->FindSequence(_slot, _generation)) {
+        TweenHandle call = _service->Create(TweenService::Kind::Call, {}, {}, Vec4(0), 0).OnStart(std::move(fn));
+        _service->AppendMember(_slot, _generation, call._slot, call._generation);
+    }
+    return *this;
+}
+
+SequenceHandle SequenceHandle::OnStart(TweenCallback fn) const {
+    if (_service && _service->FindSequence(_slot, _generation)) _service->_sequenceSlots[_slot].onStart = std::move(fn);
+    return *this;
+}
+
+SequenceHandle SequenceHandle::OnComplete(TweenCallback fn) const {
+    if (_service && _service->FindSequence(_slot, _generation)) _service->_sequenceSlots[_slot].onComplete = std::move(fn);
+    return *this;
+}
+
+bool SequenceHandle::isActive() const { return _service && _service->FindSequence(_slot, _generation); }
+
+float SequenceHandle::duration() const { return _service ? _service->SequenceDuration(_slot, _generation) : 0.0f; }
+
+void SequenceHandle::Kill(bool complete) const {
+    if (_service && _service->FindSequence(_slot, _generation)) _service->KillSequence(_slot, complete);
+}
+
+// ---------------------------------------------------------------- service
+
+TweenService::TweenService(Engine& engine) : _engine(engine) {
+    SetCapacity(kDefaultTweenCapacity, kDefaultSequenceCapacity);
+}
+
+TweenService::~TweenService() = default;
+
+void TweenService::SetCapacity(int tweens, int sequences) {
+    _tweenCapacity = static_cast<size_t>(std::max(0, tweens));
+    _sequenceCapacity = static_cast<size_t>(std::max(0, sequences));
+    _tweens.reserve(_tweenCapacity);
+    _slots.reserve(_tweenCapacity);
+    _freeSlots.reserve(_tweenCapacity);
+    _sequences.reserve(_sequenceCapacity);
+    _sequenceSlots.reserve(_sequenceCapacity);
+    _freeSequenceSlots.reserve(_sequenceCapacity);
+}
+
+void TweenService::WarnIfOverCapacity() {
+    if (!_warnedTweens && _slots.size() - _freeSlots.size() > _tweenCapacity) {
+        _warnedTweens = true;
+        Log::Warn(Str("tweens: more than ", _tweenCapacity, " at once; storage grows past the capacity setting"));
+    }
+    if (!_warnedSequences && _sequenceSlots.size() - _freeSequenceSlots.size() > _sequenceCapacity) {
+        _warnedSequences = true;
+        Log::Warn(Str("tweens: more than ", _sequenceCapacity, " sequences at once; storage grows past the capacity setting"));
+    }
+}
+
+void TweenService::OnFrame(FramePhase phase) {
+    if (phase != FramePhase::Tweens) return;
+    const float dt = _engine.time().deltaTime();
+    _updating = true;
+    // Sequences made by tween callbacks in this pass wait for the next frame, as tweens do.
+    const size_t sequences = _sequences.size();
+    Sweep(dt, true);
+    SweepSequences(dt, true, sequences);
+    _updating = false;
+}
+
+void TweenService::OnSceneUnloaded() { KillAll(); }
+
+TweenService::Record* TweenService::Find(uint32_t slot, uint32_t generation) {
+    if (slot >= _slots.size()) return nullptr;
+    const Slot& s = _slots[slot];
+    if (s.generation != generation || s.dense == kNone) return nullptr;
+    Record& r = _tweens[s.dense];
+    return (r.flags & kAlive) ? &r : nullptr;
+}
+
+TweenService::SequenceRecord* TweenService::FindSequence(uint32_t slot, uint32_t generation) {
+    if (slot >= _sequenceSlots.size()) return nullptr;
+    const SequenceSlot& s = _sequenceSlots[slot];
+    if (s.generation != generation || s.dense == kNone) return nullptr;
+    SequenceRecord& r = _sequences[s.dense];
+    return (r.flags & kAlive) ? &r : nullptr;
+}
+
+TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration) {
+    if (HasTarget(kind) && !Object::Resolve(target)) return {};
+    uint32_t slot;
+    if (!_freeSlots.empty()) {
+        slot = _freeSlots.back();
+        _freeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(_slots.size());
+        _slots.emplace_back();
+    }
+    Slot& s = _slots[slot];
+    s.dense = static_cast<uint32_t>(_tweens.size());
+    s.object = object;
+    s.sequence = kNone;
+    s.next = kNone;
+    Record r;
+    r.from = Vec4(0);
+    r.to = to;
+    r.target = target;
+    r.elapsed = 0;
+    r.duration = CleanDuration(duration);
+    r.loops = 1;
+    r.slot = slot;
+    r.kind = kind;
+    r.ease = kDefaultEase;
+    r.flags = kAlive;
+    r.unused = 0;
+    r.unused2 = 0;
+    _tweens.push_back(r);
+    WarnIfOverCapacity();
+    return TweenHandle(this, slot, s.generation);
+}
+
+void TweenService::FreeSlot(uint32_t slot) {
+    Slot& s = _slots[slot];
+    if (++s.generation == 0) s.generation = 1;
+    s.dense = kNone;
+    s.sequence = kNone;
+    s.next = kNone;
+    s.get = nullptr;
+    s.set = nullptr;
+    // Moved out first: destroying a callback's captures must not find the slot half cleared.
+    TweenCallback a = std::move(s.onStart), b = std::move(s.onComplete);
+    s.onStart = nullptr;
+    s.onComplete = nullptr;
+    _freeSlots.push_back(slot);
+}
+
+void TweenService::FreeSequenceSlot(uint32_t slot) {
+    SequenceSlot& s = _sequenceSlots[slot];
+    if (++s.generation == 0) s.generation = 1;
+    s.dense = kNone;
+    TweenCallback a = std::move(s.onStart), b = std::move(s.onComplete);
+    s.onStart = nullptr;
+    s.onComplete = nullptr;
+    _freeSequenceSlots.push_back(slot);
+}
+
+void TweenService::Fire(TweenCallback& stored) {
+    if (!stored) return;
+    TweenCallback fn = std::move(stored);
+    stored = nullptr;
+    fn();
+}
+
+// ---------------------------------------------------------------- making tweens
+
+TweenHandle TweenService::Move(TweenTarget target, Vec3 worldPosition, float duration) {
+    return Create(Kind::Move, target.id, target.id, Vec4(worldPosition, 0), duration);
+}
+TweenHandle TweenService::LocalMove(TweenTarget target, Vec3 localPosition, float duration) {
+    return Create(Kind::LocalMove, target.id, target.id, Vec4(localPosition, 0), duration);
+}
+TweenHandle TweenService::Scale(TweenTarget target, Vec3 localScale, float duration) {
+    return Create(Kind::Scale, target.id, target.id, Vec4(localScale, 0), duration);
+}
+TweenHandle TweenService::Rotate(TweenTarget target, Vec3 eulerDegrees, float duration) {
+    return Create(Kind::Rotate, target.id, target.id, FromQuat(QuatFromEuler(eulerDegrees)), duration);
+}
+TweenHandle TweenService::LocalRotate(TweenTarget target, Vec3 localEulerDegrees, float duration) {
+    return Create(Kind::LocalRotate, target.id, target.id, FromQuat(QuatFromEuler(localEulerDegrees)), duration);
+}
+TweenHandle TweenService::LookAt(TweenTarget target, Vec3 worldPoint, float duration) {
+    return Create(Kind::LookAt, target.id, target.id, Vec4(worldPoint, 0), duration);
+}
+
+TweenHandle TweenService::ShakeRotation(TweenTarget target, float duration, Vec3 strengthDegrees, int vibrato,
+                                        float randomness, bool fadeOut) {
+    TweenHandle h = Create(Kind::ShakeRotation, target.id, target.id, Vec4(strengthDegrees, 0), duration);
+    SetUpShake(h, duration, vibrato, randomness, fadeOut);
+    return h;
+}
+
+TweenHandle TweenService::ShakeScale(TweenTarget target, float duration, Vec3 strength, int vibrato, float randomness,
+                                     bool fadeOut) {
+    TweenHandle h = Create(Kind::ShakeScale, target.id, target.id, Vec4(strength, 0), duration);
+    SetUpShake(h, duration, vibrato, randomness, fadeOut);
+    return h;
+}
+
+void TweenService::SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness, bool fadeOut) {
+    if (!Find(h._slot, h._generation)) return;
+    Slot& s = _slots[h._slot];
+    // Each shake its own seed, from a sequence of our own: the game's random draws stay as they were.
+    _shakeSeed = _shakeSeed * 747796405u + 2891336453u;
+    s.seed = _shakeSeed;
+    s.swings = std::max(1, TruncToInt(static_cast<float>(std::max(0, vibrato)) * CleanDuration(duration) + 0.5f));
+    s.randomness = std::clamp(randomness > 0 ? randomness : 0.0f, 0.0f, 180.0f);
+    s.fadeOut = fadeOut;
+}
+
+TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Setter set, Vec2 end, float duration) {
+    if (!target || !get || !set) return {};
+    TweenHandle h = Create(Kind::Vec2Property, target->id(), target->gameObject().id(), Vec4(end, 0, 0), duration);
+    if (Find(h._slot, h._generation)) {
+        _slots[h._slot].get = get;
+        _slots[h._slot].set = set;
+    }
+    return h;
+}
+
+SequenceHandle TweenService::Sequence() {
+    uint32_t slot;
+    if (!_freeSequenceSlots.empty()) {
+        slot = _freeSequenceSlots.back();
+        _freeSequenceSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(_sequenceSlots.size());
+        _sequenceSlots.emplace_back();
+    }
+    SequenceSlot& s = _sequenceSlots[slot];
+    s.dense = static_cast<uint32_t>(_sequences.size());
+    _sequences.push_back(SequenceRecord{slot, kAlive, kNone, kNone, kNone});
+    WarnIfOverCapacity();
+    return SequenceHandle(this, slot, s.generation);
+}
+
+void TweenService::AppendMember(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t tweenSlot,
+                                uint32_t tweenGeneration) {
+    SequenceRecord* s = FindSequence(sequenceSlot, sequenceGeneration);
+    Record* t = Find(tweenSlot, tweenGeneration);
+    if (!s || !t) return;  // a tween whose target was already gone leaves nothing to append
+    if (t->flags & kInSequence) {
+        Log::Warn("tweens: a tween can belong to one sequence only; the second append is ignored");
+        return;
+    }
+    if (t->flags & kStarted) {
+        Log::Warn("tweens: a tween that has already played cannot join a sequence; the append is ignored");
+        return;
+    }
+    t->flags |= kInSequence;
+    Slot& ts = _slots[tweenSlot];
+    ts.sequence = sequenceSlot;
+    ts.next = kNone;
+    if (s->last == kNone) {
+        s->first = s->last = s->current = tweenSlot;
+    } else {
+        _slots[s->last].next = tweenSlot;
+        s->last = tweenSlot;
+        if (s->current == kNone) s->current = tweenSlot;
+    }
+}
+
+float TweenService::SequenceDuration(uint32_t sequenceSlot, uint32_t sequenceGeneration) {
+    const SequenceRecord* s = FindSequence(sequenceSlot, sequenceGeneration);
+    if (!s) return 0;
+    float total = 0;
+    for (uint32_t m = s->first; m != kNone; m = _slots[m].next) {
+        const Record& r = _tweens[_slots[m].dense];
+        total += r.duration * static_cast<float>(r.loops > 1 ? r.loops : 1);
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------- control
+
+void TweenService::KillTween(uint32_t index, bool complete) {
+    Record& t = _tweens[index];
+    if (!(t.flags & kAlive)) return;
+    if (t.flags & kInSequence) {
+        KillSequence(_slots[t.slot].sequence, complete);
+    } else if (complete) {
+        CompleteTween(index);
+    } else {
+        t.flags &= static_cast<uint8_t>(~kAlive);
+    }
+}
+
+void TweenService::CompleteTween(uint32_t index) {
+    Record* t = &_tweens[index];
+    if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
+    Object* o = nullptr;
+    if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+        t->flags &= static_cast<uint8_t>(~kAlive);
+        return;
+    }
+    if (!(t->flags & kStarted)) {
+        t->flags |= kStarted;
+        Capture(*t, o);
+        const uint32_t slot = t->slot;
+        Fire(_slots[slot].onStart);
+        t = &_tweens[index];
+        if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
+        if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+            t->flags &= static_cast<uint8_t>(~kAlive);
+            return;
+        }
+    }
+    t->loops = 1;
+    t->elapsed = t->duration;
+    ApplyEnd(*t, o);
+    Finish(index);
+}
+
+void TweenService::KillSequence(uint32_t sequenceSlot, bool complete) {
+    if (sequenceSlot >= _sequenceSlots.size() || _sequenceSlots[sequenceSlot].dense == kNone) return;
+    const uint32_t index = _sequenceSlots[sequenceSlot].dense;
+    if (!(_sequences[index].flags & kAlive)) return;
+    if (!complete || SequenceTargetGone(_sequences[index])) {
+        DropSequence(sequenceSlot);
+        return;
+    }
+    if (!(_sequences[index].flags & kStarted)) {
+        _sequences[index].flags |= kStarted;
+        Fire(_sequenceSlots[sequenceSlot].onStart);
+        if (!(_sequences[index].flags & kAlive)) return;
+    }
+    // Sequences do not move while this runs: only the sweep moves them, and it never runs
+    // inside a callback.
+    for (uint32_t m = _sequences[index].current; m != kNone; m = _sequences[index].current) {
+        const uint32_t member = _slots[m].dense;
+        CompleteTween(member);
+        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
+            DropSequence(sequenceSlot);
+            return;
+        }
+        _sequences[index].current = _slots[m].next;
+    }
+    EndSequence(sequenceSlot);
+}
+
+void TweenService::DropSequence(uint32_t sequenceSlot) {
+    SequenceRecord& s = _sequences[_sequenceSlots[sequenceSlot].dense];
+    s.flags &= static_cast<uint8_t>(~kAlive);
+    for (uint32_t m = s.first; m != kNone; m = _slots[m].next) {
+        _tweens[_slots[m].dense].flags &= static_cast<uint8_t>(~kAlive);
+    }
+}
+
+void TweenService::EndSequence(uint32_t sequenceSlot) {
+    DropSequence(sequenceSlot);
+    Fire(_sequenceSlots[sequenceSlot].onComplete);
+}
+
+bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
+    for (uint32_t m = s.first; m != kNone; m = _slots[m].next) {
+        const Record& r = _tweens[_slots[m].dense];
+        if (HasTarget(r.kind) && !Object::Resolve(r.target)) return true;
+    }
+    return false;
+}
+
+int TweenService::Kill(TweenTarget object, bool complete) {
+    if (!object.id) return 0;
+    int count = 0;
+    const size_t n = _tweens.size();  // tweens started by the callbacks below are not this call's business
+    for (size_t i = 0; i < n; ++i) {
+        const Record& t = _tweens[i];
+        if (!(t.flags & kAlive) || !(_slots[t.slot].object == object.id)) continue;
+        if ((t.flags & kFinished) && !(t.flags & kInSequence)) continue;
+        ++count;
+        KillTween(static_cast<uint32_t>(i), complete);
+    }
+    return count;
+}
+
+int TweenService::KillAll() {
+    int count = 0;
+    for (Record& t : _tweens) {
+        if (!(t.flags & kAlive)) continue;
+        if (!(t.flags & kInSequence)) ++count;
+        t.flags &= static_cast<uint8_t>(~kAlive);
+    }
+    for (SequenceRecord& s : _sequences) {
+        if (!(s.flags & kAlive)) continue;
+        ++count;
+        s.flags &= static_cast<uint8_t>(~kAlive);
+    }
+    // Outside the frame the slots can be handed back at once; inside it the sweep under way does it.
+    if (!_updating) {
+        Sweep(0, false);
+        SweepSequences(0, false, 0);
+    }
+    return count;
+}
+
+int TweenService::tweenCount() const {
+    int n = 0;
+    for (const Record& t : _tweens) n += (t.flags & kAlive) && !(t.flags & kFinished) ? 1 : 0;
+    return n;
+}
+
+int TweenService::sequenceCount() const {
+    int n = 0;
+    for (const SequenceRecord& s : _sequences) n += (s.flags & kAlive) ? 1 : 0;
+    return n;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void TweenService::Sweep(float dt, bool advance) {
+    // One pass: play each tween, then squeeze the survivors toward the front in start order.
+    // The records between the write and the read position are copies already moved on (their
+    // flags are cleared), so anything that scans the array meanwhile skips them.
+    const size_t n = _tweens.size();
+    size_t w = 0;
+    for (size_t r = 0; r < _tweens.size(); ++r) {
+        if (advance && r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive) {
+            Advance(static_cast<uint32_t>(r), dt);
+        }
+        Record& t = _tweens[r];
+        if (t.flags & kAlive) {
+            if (w != r) {
+                _tweens[w] = t;
+                _slots[t.slot].dense = static_cast<uint32_t>(w);
+                t.flags = 0;
+                t.slot = kNone;
+            }
+            ++w;
+        } else if (t.slot != kNone) {
+            FreeSlot(t.slot);
+            t.slot = kNone;
+        }
+    }
+    _tweens.resize(w);
+}
+
+void TweenService::SweepSequences(float dt, bool advance, size_t n) {
+    n = std::min(n, _sequences.size());
+    size_t w = 0;
+    for (size_t r = 0; r < _sequences.size(); ++r) {
+        if (advance && r < n && (_sequences[r].flags & kAlive)) AdvanceSequence(static_cast<uint32_t>(r), dt);
+        SequenceRecord& s = _sequences[r];
+        if (s.flags & kAlive) {
+            if (w != r) {
+                _sequences[w] = s;
+                _sequenceSlots[s.slot].dense = static_cast<uint32_t>(w);
+                s.flags = 0;
+                s.slot = kNone;
+            }
+            ++w;
+        } else if (s.slot != kNone) {
+            FreeSequenceSlot(s.slot);
+            s.slot = kNone;
+        }
+    }
+    _sequences.resize(w);
+}
+
+void TweenService::AdvanceSequence(uint32_t index, float dt) {
+    const uint32_t slot = _sequences[index].slot;
+    if (SequenceTargetGone(_sequences[index])) {
+        DropSequence(slot);
+        return;
+    }
+    if (!(_sequences[index].flags & kStarted)) {
+        _sequences[index].flags |= kStarted;
+        Fire(_sequenceSlots[slot].onStart);
+        if (!(_sequences[index].flags & kAlive)) return;
+    }
+    float left = dt;
+    for (;;) {
+        const uint32_t m = _sequences[index].current;
+        if (m == kNone) {
+            EndSequence(slot);
+            return;
+        }
+        const uint32_t member = _slots[m].dense;
+        const float rest = Advance(member, left);
+        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
+            DropSequence(slot);
+            return;
+        }
+        if (!(_tweens[member].flags & kFinished)) return;  // still playing
+        _sequences[index].current = _slots[m].next;
+        left = rest > 0 ? rest : 0;
+    }
+}
+
+float TweenService::Advance(uint32_t index, float dt) {
+    Record* t = &_tweens[index];
+    Object* o = nullptr;
+    if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+        t->flags &= static_cast<uint8_t>(~kAlive);  // dropped: nothing is called, nothing touched
+        return -1;
+    }
+    if (!(t->flags & kStarted)) {
+        t->flags |= kStarted;
+        Capture(*t, o);
+        const uint32_t slot = t->slot;
+        if (_slots[slot].onStart) {
+            Fire(_slots[slot].onStart);
+            t = &_tweens[index];
+            if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
+            if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+                t->flags &= static_cast<uint8_t>(~kAlive);
+                return -1;
+            }
+        }
+    }
+    const float d = t->duration;
+    float elapsed = t->elapsed + dt;
+    if (elapsed < d) {
+        t->elapsed = elapsed;
+        Apply(*t, o, detail::EaseCurve(t->ease, elapsed / d));
+        return -1;
+    }
+    if (t->loops != 1) {
+        if (d <= 0) {
+            // A repeat of no length: one play per frame, so an endless one cannot spin here.
+            if (t->loops > 1) --t->loops;
+            t->elapsed = 0;
+            ApplyEnd(*t, o);
+            return -1;
+        }
+        if (t->loops < 0) {
+            elapsed = std::fmod(elapsed, d);
+        } else {
+            const float passes = std::floor(elapsed / d);
+            const int32_t left = t->loops - 1;
+            const int32_t take = passes < static_cast<float>(left) ? TruncToInt(passes) : left;
+            t->loops -= take;
+            elapsed = std::max(0.0f, elapsed - static_cast<float>(take) * d);
+        }
+        if (elapsed < d) {
+            t->elapsed = elapsed;
+            Apply(*t, o, detail::EaseCurve(t->ease, elapsed / d));
+            return -1;
+        }
+    }
+    t->elapsed = d;
+    ApplyEnd(*t, o);
+    Finish(index);
+    return elapsed - d;
+}
+
+void TweenService::Finish(uint32_t index) {
+    Record& t = _tweens[index];
+    if (t.flags & kInSequence) {
+        t.flags |= kFinished;
+    } else {
+        t.flags &= static_cast<uint8_t>(~kAlive);
+    }
+    Fire(_slots[t.slot].onComplete);
+}
+
+void TweenService::Capture(Record& r, Object* o) {
+    if (!HasTarget(r.kind)) return;
+    if (r.kind == Kind::Vec2Property) {
+        r.from = Vec4(_slots[r.slot].get(o), 0, 0);
+        return;
+    }
+    Transform& tr = static_cast<GameObject*>(o)->transform();
+    switch (r.kind) {
+        case Kind::Move: r.from = Vec4(tr.position(), 0); break;
+        case Kind::LocalMove: r.from = Vec4(tr.localPosition(), 0); break;
+        case Kind::Scale:
+        case Kind::ShakeScale: r.from = Vec4(tr.localScale(), 0); break;
+        case Kind::Rotate: r.from = FromQuat(tr.rotation()); break;
+        case Kind::LocalRotate:
+        case Kind::ShakeRotation: r.from = FromQuat(tr.localRotation()); break;
+        case Kind::LookAt: {
+            const Quat start = tr.rotation();
+            r.from = FromQuat(start);
+            // The same turn as Transform::LookAt, fixed now.
+            Vec3 dir = Vec3(r.to) - tr.position();
+            if (glm::length(dir) < 1e-6f) {
+                r.to = r.from;
+                break;
+            }
+            dir = glm::normalize(dir);
+            Vec3 up(0, 1, 0);
+            if (std::abs(glm::dot(dir, up)) > 0.9999f) up = Vec3(0, 0, 1);
+            r.to = FromQuat(glm::quatLookAtLH(dir, up));
+            break;
+        }
+        default: break;
+    }
+}
+
+Vec3 TweenService::ShakeOffset(const Record& r, float progress) const {
+    const Slot& s = _slots[r.slot];
+    const int32_t swings = s.swings;
+    const float x = progress * static_cast<float>(swings + 1);
+    const int32_t k = std::clamp(TruncToInt(x), 0, swings);
+    const float f = x - static_cast<float>(k);
+    const float smooth = f * f * (3.0f - 2.0f * f);
+    const Vec3 strength(r.to);
+    // Swing i (1..swings) reverses the one before, strays by up to the randomness in phase and,
+    // fading out, shrinks linearly; the rest at 0 and at the end is the origin.
+    auto swing = [&](int32_t i) {
+        Vec3 p(0);
+        if (i <= 0 || i > swings) return p;
+        const float amplitude = s.fadeOut ? 1.0f - static_cast<float>(i - 1) / static_cast<float>(swings) : 1.0f;
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            const float first = Hash01(s.seed, 0, axis) < 0.5f ? 1.0f : -1.0f;
+            const float sign = (i % 2 == 1) ? first : -first;
+            const float stray = (Hash01(s.seed, static_cast<uint32_t>(i), axis) * 2.0f - 1.0f) * s.randomness;
+            p[static_cast<int>(axis)] = strength[static_cast<int>(axis)] * amplitude * sign * std::cos(glm::radians(stray));
+        }
+        return p;
+    };
+    return glm::mix(swing(k), swing(k + 1), smooth);
+}
+
+void TweenService::Apply(Record& r, Object* o, float e) {
+    if (!HasTarget(r.kind)) return;
+    const bool snap = (r.flags & kSnap) != 0;
+    if (r.kind == Kind::Vec2Property) {
+        Vec2 v = glm::mix(Vec2(r.from), Vec2(r.to), e);
+        _slots[r.slot].set(o, snap ? Snap(v) : v);
+        return;
+    }
+    Transform& tr = static_cast<GameObject*>(o)->transform();
+    switch (r.kind) {
+        case Kind::Move: {
+            const Vec3 v = Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * e;
+            tr.SetPosition(snap ? Snap(v) : v);
+            break;
+        }
+        case Kind::LocalMove: {
+            const Vec3 v = Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * e;
+            tr.SetLocalPosition(snap ? Snap(v) : v);
+            break;
+        }
+        case Kind::Scale: {
+            const Vec3 v = Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * e;
+            tr.SetLocalScale(snap ? Snap(v) : v);
+            break;
+        }
+        case Kind::Rotate:
+        case Kind::LookAt: tr.SetRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e)); break;
+        case Kind::LocalRotate: tr.SetLocalRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e)); break;
+        case Kind::ShakeRotation: tr.SetLocalRotation(ToQuat(r.from) * QuatFromEuler(ShakeOffset(r, e))); break;
+        case Kind::ShakeScale: {
+            const Vec3 v = Vec3(r.from) + ShakeOffset(r, e);
+            tr.SetLocalScale(snap ? Snap(v) : v);
+            break;
+        }
+        default: break;
+    }
+}
+
+void TweenService::ApplyEnd(Record& r, Object* o) {
+    if (!HasTarget(r.kind)) return;
+    const bool snap = (r.flags & kSnap) != 0;
+    if (r.kind == Kind::Vec2Property) {
+        _slots[r.slot].set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
+        return;
+    }
+    Transform& tr = static_cast<GameObject*>(o)->transform();
+    switch (r.kind) {
+        case Kind::Move: tr.SetPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to)); break;
+        case Kind::LocalMove: tr.SetLocalPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to)); break;
+        case Kind::Scale: tr.SetLocalScale(snap ? Snap(Vec3(r.to)) : Vec3(r.to)); break;
+        case Kind::Rotate:
+        case Kind::LookAt: tr.SetRotation(ToQuat(r.to)); break;
+        case Kind::LocalRotate: tr.SetLocalRotation(ToQuat(r.to)); break;
+        // A shake ends on its origin exactly, not on the last swing's remains.
+        case Kind::ShakeRotation: tr.SetLocalRotation(ToQuat(r.from)); break;
+        case Kind::ShakeScale: tr.SetLocalScale(Vec3(r.from)); break;
+        default: break;
+    }
+}
+
+}  // namespace hive

@@ -1,0 +1,294 @@
+#pragma once
+// TweenService: animates values over time. Game code normally goes through the short
+// facade in platform/tween/tween.h (Tween::Move(...), Tween::Sequence(), ...); this header
+// holds the service and the handles it returns.
+//
+// How a tween lives:
+//  - It is made playing. It takes its start value when it first plays, in the tween phase of
+//    the frame (after the Updates) or, inside a sequence, when the sequence reaches it; its
+//    start callback fires right then. So a chain of moves runs leg after leg from where the
+//    last leg ended, and setting a value and then tweening away from it works.
+//  - It advances by the scaled frame time: time scale 0 holds it still, 2 runs it twice as fast.
+//  - Its last frame writes the end value exactly, then its completion callback fires.
+//  - It is dropped at its next update, without calling anything and without touching the
+//    target, once its target no longer exists. A sequence is dropped the same way when the
+//    target of any of its members is gone (its callbacks usually reach those objects).
+//  - Callbacks may start tweens and kill any tween, the calling one included. Tweens started
+//    by a callback during the tween phase first play in the next frame.
+//
+// Targets are held by id, never by pointer. Transform tweens (move, scale, rotate, look-at,
+// shakes) target a GameObject; property tweens (UI rect size) target a component and count as
+// tweens of its GameObject for Kill.
+//
+// Storage: the tweens of a frame sit in one contiguous array in start order, updated by one
+// loop with a switch on the kind (no virtual call per tween); finished tweens are squeezed
+// out in the same pass and their slots reused, so a frame in steady state allocates nothing.
+// Handles are slot + generation: a handle to a finished tween is simply inactive.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/tween/ease.h"
+
+namespace hive {
+
+class TweenService;
+class SequenceHandle;
+
+using TweenCallback = std::function<void()>;
+
+// The scene object a transform tween drives, from whichever handle is at hand.
+struct TweenTarget {
+    TweenTarget(GameObject* g) : id(g ? g->id() : ObjectId{}) {}
+    TweenTarget(GameObject& g) : id(g.id()) {}
+    TweenTarget(Transform* t) : id(t ? t->gameObject().id() : ObjectId{}) {}
+    TweenTarget(Transform& t) : id(t.gameObject().id()) {}
+    TweenTarget(const Component* c) : id(c ? c->gameObject().id() : ObjectId{}) {}
+    TweenTarget(const Ref<GameObject>& r) : id(r.get() ? r.id() : ObjectId{}) {}
+    ObjectId id;
+};
+
+// A tween. Options return the handle again so they chain:
+//   Tween::Move(bee, target, 0.3f).SetEase(Ease::Linear).OnComplete([this] { NextHop(); });
+// A default handle, or one whose tween has ended, accepts every call and does nothing.
+class TweenHandle {
+public:
+    TweenHandle() = default;
+
+    TweenHandle SetEase(Ease ease) const;
+    // Plays in all; -1 repeats without end, each repeat restarting from the start value
+    // (an endless tween never completes by itself). 0 and 1 both mean once.
+    TweenHandle SetLoops(int loops) const;
+    // Rounds every written component to a whole number (positions, scales, sizes). Off by default.
+    TweenHandle SetSnapping(bool snap = true) const;
+    TweenHandle OnStart(TweenCallback fn) const;
+    TweenHandle OnComplete(TweenCallback fn) const;
+
+    // Playing, or waiting in a sequence for its turn.
+    bool isActive() const;
+    // Stops it; complete writes the end value and fires the callbacks still due (start, if it
+    // had not started, then completion). A tween inside a sequence stops its whole sequence.
+    void Kill(bool complete = false) const;
+
+private:
+    friend class TweenService;
+    friend class SequenceHandle;
+    TweenHandle(TweenService* s, uint32_t slot, uint32_t generation) : _service(s), _slot(slot), _generation(generation) {}
+    TweenService* _service = nullptr;
+    uint32_t _slot = 0;
+    uint32_t _generation = 0;
+};
+
+// A sequence plays its members one after the other; it starts playing in the frame it is
+// made. A member is a tween made just before (not yet played), a pause or a callback.
+class SequenceHandle {
+public:
+    SequenceHandle() = default;
+
+    // The tween leaves the playing list and waits for its turn; its own start callback fires
+    // when the sequence reaches it. A tween that has already played, or belongs to another
+    // sequence, is refused with a warning.
+    SequenceHandle Append(TweenHandle tween) const;
+    SequenceHandle AppendInterval(float seconds) const;
+    SequenceHandle AppendCallback(TweenCallback fn) const;
+    SequenceHandle OnStart(TweenCallback fn) const;
+    SequenceHandle OnComplete(TweenCallback fn) const;
+
+    bool isActive() const;
+    // Sum of the members' durations (endless members count once).
+    float duration() const;
+    // complete plays every remaining member to its end at once, with its callbacks, then
+    // fires the sequence's completion.
+    void Kill(bool complete = false) const;
+
+private:
+    friend class TweenService;
+    SequenceHandle(TweenService* s, uint32_t slot, uint32_t generation) : _service(s), _slot(slot), _generation(generation) {}
+    TweenService* _service = nullptr;
+    uint32_t _slot = 0;
+    uint32_t _generation = 0;
+};
+
+class TweenService : public EngineService {
+public:
+    // Storage laid out before the first warning (the game's settings raise it at start).
+    static constexpr int kDefaultTweenCapacity = 256;
+    static constexpr int kDefaultSequenceCapacity = 64;
+
+    explicit TweenService(Engine& engine);
+    ~TweenService() override;
+    TweenService(const TweenService&) = delete;
+    TweenService& operator=(const TweenService&) = delete;
+
+    void OnFrame(FramePhase phase) override;
+    // Everything in the old scene is gone: drop every tween without calling anything.
+    void OnSceneUnloaded() override;
+
+    // ---- transform tweens (duration in seconds of game time; below 0 or NaN counts as 0)
+    TweenHandle Move(TweenTarget target, Vec3 worldPosition, float duration);
+    TweenHandle LocalMove(TweenTarget target, Vec3 localPosition, float duration);
+    TweenHandle Scale(TweenTarget target, Vec3 localScale, float duration);
+    // Turns the shortest way to the rotation given as Euler degrees.
+    TweenHandle Rotate(TweenTarget target, Vec3 eulerDegrees, float duration);
+    TweenHandle LocalRotate(TweenTarget target, Vec3 localEulerDegrees, float duration);
+    // Turns so that forward points at a world point (as Transform::LookAt, world up kept up);
+    // the turn is fixed from where the object stands when the tween starts.
+    TweenHandle LookAt(TweenTarget target, Vec3 worldPoint, float duration);
+    // Shakes swing back and forth about the value at the start and end exactly on it.
+    // strength: the largest swing per axis (degrees for rotation, units for scale). vibrato:
+    // swings per second. randomness: how far, in degrees of phase, a swing may stray from a
+    // plain reversal of the one before (0: a regular back and forth, 180: anything). fadeOut:
+    // the swings shrink toward the end.
+    TweenHandle ShakeRotation(TweenTarget target, float duration, Vec3 strengthDegrees, int vibrato = 10,
+                              float randomness = 90, bool fadeOut = true);
+    TweenHandle ShakeScale(TweenTarget target, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                           bool fadeOut = true);
+
+    // ---- property tweens: any Vec2 value of a component, read and written through the two
+    // functions (UI rect sizes use this through Tween::Size).
+    using Vec2Getter = Vec2 (*)(Object*);
+    using Vec2Setter = void (*)(Object*, Vec2);
+    TweenHandle Vec2Property(Component* target, Vec2Getter get, Vec2Setter set, Vec2 end, float duration);
+
+    SequenceHandle Sequence();
+
+    // ---- control
+    // Stops every tween and sequence that moves this object (its transform or its components'
+    // properties). complete: as TweenHandle::Kill. Returns how many were stopped.
+    int Kill(TweenTarget object, bool complete = false);
+    // Stops everything at once without calling anything. Returns how many were stopped.
+    int KillAll();
+    // Pre-sizes the storage; going past it still works, with one warning.
+    void SetCapacity(int tweens, int sequences);
+
+    // Tweens alive (playing or waiting in a sequence) and sequences alive.
+    int tweenCount() const;
+    int sequenceCount() const;
+
+private:
+    friend class TweenHandle;
+    friend class SequenceHandle;
+
+    enum class Kind : uint8_t {
+        Move,
+        LocalMove,
+        Scale,
+        Rotate,
+        LocalRotate,
+        LookAt,
+        ShakeRotation,
+        ShakeScale,
+        Vec2Property,
+        Interval,  // sequence pause
+        Call,      // sequence callback: fires its start callback and ends
+    };
+    enum Flags : uint8_t {
+        kAlive = 1,
+        kStarted = 2,
+        kInSequence = 4,
+        kFinished = 8,  // a member that has played; kept until its sequence ends
+        kSnap = 16,
+    };
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    // What the update loop reads, 64 bytes. from/to hold a Vec3, a Vec2 or a quaternion (x, y, z, w)
+    // as the kind needs; a shake keeps its origin in from and its strength in to.
+    struct Record {
+        Vec4 from;
+        Vec4 to;
+        ObjectId target;
+        float elapsed;
+        float duration;
+        int32_t loops;  // plays left, this one included; -1 endless
+        uint32_t slot;
+        Kind kind;
+        Ease ease;
+        uint8_t flags;
+        uint8_t unused;
+        uint32_t unused2;
+    };
+    // Everything else about a tween, by slot; it never moves.
+    struct Slot {
+        uint32_t generation = 1;
+        uint32_t dense = kNone;  // index in _tweens while allocated
+        ObjectId object;         // the scene object it moves (for Kill)
+        uint32_t sequence = kNone;  // slot of the sequence holding it
+        uint32_t next = kNone;      // next member of that sequence
+        TweenCallback onStart;
+        TweenCallback onComplete;
+        // shakes
+        uint32_t seed = 0;
+        int32_t swings = 1;
+        float randomness = 0;
+        bool fadeOut = false;
+        // property tweens
+        Vec2Getter get = nullptr;
+        Vec2Setter set = nullptr;
+    };
+    struct SequenceRecord {
+        uint32_t slot;
+        uint8_t flags;
+        uint32_t first;  // member slots, kNone when empty
+        uint32_t last;
+        uint32_t current;
+    };
+    struct SequenceSlot {
+        uint32_t generation = 1;
+        uint32_t dense = kNone;
+        TweenCallback onStart;
+        TweenCallback onComplete;
+    };
+
+    static constexpr bool HasTarget(Kind k) { return k < Kind::Interval; }
+
+    TweenHandle Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration);
+    void SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness, bool fadeOut);
+    Record* Find(uint32_t slot, uint32_t generation);
+    SequenceRecord* FindSequence(uint32_t slot, uint32_t generation);
+    void FreeSlot(uint32_t slot);
+    void FreeSequenceSlot(uint32_t slot);
+
+    // The frame's pass over each array: plays every entry (when advance is set) and squeezes
+    // out the ended ones, handing their slots back.
+    void Sweep(float dt, bool advance);
+    void SweepSequences(float dt, bool advance, size_t playable);  // plays the first `playable` only
+    void AdvanceSequence(uint32_t index, float dt);
+    // Plays one tween for dt seconds. Returns the time left over when it ended in this step,
+    // or a negative value while it goes on or once it was stopped or dropped.
+    float Advance(uint32_t index, float dt);
+    void Capture(Record& r, Object* o);
+    void Apply(Record& r, Object* o, float eased);
+    void ApplyEnd(Record& r, Object* o);
+    Vec3 ShakeOffset(const Record& r, float progress) const;
+    void Finish(uint32_t index);  // marks it ended and fires its completion
+    void CompleteTween(uint32_t index);
+    void KillTween(uint32_t index, bool complete);
+    void KillSequence(uint32_t sequenceSlot, bool complete);
+    void DropSequence(uint32_t sequenceSlot);  // ends it and its members without calling anything
+    void EndSequence(uint32_t sequenceSlot);   // ends it and fires its completion
+    bool SequenceTargetGone(const SequenceRecord& s) const;
+    // Fires a stored callback safely: moved out first, since the callback may end the very
+    // tween that holds it or grow the slot table.
+    static void Fire(TweenCallback& stored);
+
+    void AppendMember(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t tweenSlot, uint32_t tweenGeneration);
+    float SequenceDuration(uint32_t sequenceSlot, uint32_t sequenceGeneration);
+    void WarnIfOverCapacity();
+
+    Engine& _engine;
+    std::vector<Record> _tweens;  // start order
+    std::vector<Slot> _slots;
+    std::vector<uint32_t> _freeSlots;
+    std::vector<SequenceRecord> _sequences;
+    std::vector<SequenceSlot> _sequenceSlots;
+    std::vector<uint32_t> _freeSequenceSlots;
+    size_t _tweenCapacity = kDefaultTweenCapacity;
+    size_t _sequenceCapacity = kDefaultSequenceCapacity;
+    bool _warnedTweens = false;
+    bool _warnedSequences = false;
+    bool _updating = false;  // inside the tween phase: slots are handed back by its sweep only
+    uint32_t _shakeSeed = 0x9E3779B9u;
+};
+
+}  // namespace hive

@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/tween/tween.h"
+#include "support/test_game.h"
+
+namespace hive {
+namespace {
+
+// Stands in for a UI rectangle: the size tween needs nothing but these two calls.
+class TweenTestRect : public Component {
+    HIVE_COMPONENT(TweenTestRect)
+public:
+    Vec2 sizeDelta() const { return _size; }
+    void SetSizeDelta(Vec2 s) { _size = s; }
+
+private:
+    Vec2 _size{1, 1};
+};
+HIVE_REGISTER_COMPONENT(TweenTestRect);
+
+// 1/64 s frames: every duration below is a whole number of exact binary steps.
+constexpr float kStep = 1.0f / 64.0f;
+
+EngineOptions Options() {
+    EngineOptions o;
+    o.stepSeconds = kStep;
+    return o;
+}
+
+class Tweens : public ::testing::Test {
+protected:
+    Tweens() : game(Options()) {
+        parent = game.engine().CreateObject("Parent");
+        parent->transform().SetPosition(Vec3(100, 0, 0));
+        g = game.engine().CreateObject("G", &parent->transform());
+    }
+    uint64_t frame() { return game.time().frameCount(); }
+    std::function<void()> Note(std::string what) {
+        return [this, what] { log.push_back(what + "@" + std::to_string(frame())); };
+    }
+    Vec3 local() const { return g->transform().localPosition(); }
+
+    TestGame game;
+    GameObject* parent = nullptr;
+    GameObject* g = nullptr;
+    std::vector<std::string> log;
+};
+
+void ExpectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// ---------------------------------------------------------------- one table over the kinds
+
+struct KindCase {
+    const char* name;
+    std::function<TweenHandle(GameObject*)> make;      // a 1 s tween
+    std::function<void(GameObject*)> setStart;         // run after the tween is made, before it plays
+    std::function<Vec3(GameObject*)> read;
+    Vec3 start, midDefault, midLinear, end;
+    bool exactEnd;
+};
+
+std::vector<KindCase> KindCases() {
+    auto yaw = [](GameObject* o) { return Vec3(0, o->transform().eulerAngles().y, 0); };
+    auto localYaw = [](GameObject* o) { return Vec3(0, o->transform().localEulerAngles().y, 0); };
+    // Default out-quad at half time: 0.75 of the way; linear: 0.5.
+    return {
+        {"Move", [](GameObject* o) { return Tween::Move(o, Vec3(110, 0, 0), 1); },
+         [](GameObject* o) { o->transform().SetPosition(Vec3(102, 0, 0)); },
+         [](GameObject* o) { return o->transform().position(); }, Vec3(102, 0, 0), Vec3(108, 0, 0),
+         Vec3(106, 0, 0), Vec3(110, 0, 0), true},
+        {"LocalMove", [](GameObject* o) { return Tween::LocalMove(o, Vec3(0, 8, 0), 1); },
+         [](GameObject* o) { o->transform().SetLocalPosition(Vec3(0, 4, 0)); },
+         [](GameObject* o) { return o->transform().localPosition(); }, Vec3(0, 4, 0), Vec3(0, 7, 0), Vec3(0, 6, 0),
+         Vec3(0, 8, 0), true},
+        {"Scale", [](GameObject* o) { return Tween::Scale(o, 4.0f, 1); },
+         [](GameObject* o) { o->transform().SetLocalScale(Vec3(2)); },
+         [](GameObject* o) { return o->transform().localScale(); }, Vec3(2), Vec3(3.5f), Vec3(3), Vec3(4), true},
+        {"Rotate", [](GameObject* o) { return Tween::Rotate(o, Vec3(0, 100, 0), 1); },
+         [](GameObject* o) { o->transform().SetEulerAngles(Vec3(0, 20, 0)); }, yaw, Vec3(0, 20, 0), Vec3(0, 80, 0),
+         Vec3(0, 60, 0), Vec3(0, 100, 0), false},
+        {"LocalRotate", [](GameObject* o) { return Tween::LocalRotate(o, Vec3(0, 100, 0), 1); },
+         [](GameObject* o) { o->transform().SetLocalEulerAngles(Vec3(0, 20, 0)); }, localYaw, Vec3(0, 20, 0),
+         Vec3(0, 80, 0), Vec3(0, 60, 0), Vec3(0, 100, 0), false},
+        // Faces +x from the parent's origin: a quarter turn.
+        {"LookAt", [](GameObject* o) { return Tween::LookAt(o, Vec3(110, 0, 0), 1); },
+         [](GameObject* o) { o->transform().SetEulerAngles(Vec3(0, 20, 0)); }, yaw, Vec3(0, 20, 0),
+         Vec3(0, 72.5f, 0), Vec3(0, 55, 0), Vec3(0, 90, 0), false},
+        {"Size",
+         [](GameObject* o) { return Tween::Size(o->AddComponent<TweenTestRect>(), Vec2(30, 50), 1); },
+         [](GameObject* o) { o->GetComponent<TweenTestRect>()->SetSizeDelta(Vec2(10, 10)); },
+         [](GameObject* o) { return Vec3(o->GetComponent<TweenTestRect>()->sizeDelta(), 0); }, Vec3(10, 10, 0),
+         Vec3(25, 40, 0), Vec3(20, 30, 0), Vec3(30, 50, 0), true},
+    };
+}
+
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+
+class TweenKinds : public ::testing::TestWithParam<std::tuple<KindCase, bool>> {};
+
+TEST_P(TweenKinds, StartMiddleEndAndCallbacks) {
+    const KindCase& c = std::get<0>(GetParam());
+    const bool linear = std::get<1>(GetParam());
+    TestGame game(Options());
+    GameObject* parent = game.engine().CreateObject("Parent");
+    parent->transform().SetPosition(Vec3(100, 0, 0));
+    GameObject* g = game.engine().CreateObject("G", &parent->transform());
+    std::vector<std::string> log;
+
+    TweenHandle h = c.make(g);
+    if (linear) h.SetEase(Ease::Linear);
+    Vec3 atStart(-1);
+    h.OnStart([&] {
+         log.push_back("start");
+         atStart = c.read(g);
+     }).OnComplete([&] { log.push_back("complete"); });
+    // Moved after the tween was made: the tween starts from here.
+    c.setStart(g);
+
+    game.Step(32);
+    ExpectNear(atStart, c.start);
+    ExpectNear(c.read(g), linear ? c.midLinear : c.midDefault);
+    game.Step(31);
+    EXPECT_EQ(log, std::vector<std::string>{"start"});
+    EXPECT_TRUE(h.isActive());
+    game.Step(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "complete"}));
+    EXPECT_FALSE(h.isActive());
+    if (c.exactEnd) {
+        EXPECT_EQ(c.read(g), c.end);
+    } else {
+        ExpectNear(c.read(g), c.end);
+    }
+    game.Step(5);  // ended for good
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TweenKinds, ::testing::Combine(::testing::ValuesIn(KindCases()), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Linear" : "DefaultEase");
+                         });
+
+// ---------------------------------------------------------------- sequences
+
+TEST_F(Tweens, SequenceLegsRunFromWhereTheLastEnded) {
+    const Vec3 a(1, 0, 0), b(1, 0, 3), c(-2, 0, 3);
+    std::vector<Vec3> legStarts;
+    auto leg = [&](Vec3 to, const char* name) {
+        return Tween::LocalMove(g, to, 0.5f).SetEase(Ease::Linear).OnStart([&, name] {
+            legStarts.push_back(local());
+            Note(name)();
+        });
+    };
+    SequenceHandle s = Tween::Sequence()
+                           .Append(leg(a, "leg1"))
+                           .AppendInterval(0.25f)
+                           .Append(leg(b, "leg2"))
+                           .AppendInterval(0.25f)
+                           .Append(leg(c, "leg3"))
+                           .OnComplete(Note("done"));
+    EXPECT_FLOAT_EQ(s.duration(), 2.0f);
+    game.Step(127);
+    EXPECT_TRUE(s.isActive());
+    ExpectNear(local(), glm::mix(b, c, 31.0f / 32.0f));
+    game.Step(1);
+    EXPECT_FALSE(s.isActive());
+    EXPECT_EQ(log, (std::vector<std::string>{"leg1@1", "leg2@48", "leg3@96", "done@128"}));
+    ASSERT_EQ(legStarts.size(), 3u);
+    EXPECT_EQ(legStarts[0], Vec3(0));
+    EXPECT_EQ(legStarts[1], a);
+    EXPECT_EQ(legStarts[2], b);
+    EXPECT_EQ(local(), c);
+}
+
+TEST_F(Tweens, SequenceCarriesLeftoverTimeIntoTheNextMember) {
+    // Legs of 1.5 frames: the second one starts inside the frame in which the first ends.
+    const float leg = 1.5f * kStep;
+    Tween::Sequence()
+        .Append(Tween::LocalMove(g, Vec3(1, 0, 0), leg).SetEase(Ease::Linear))
+        .Append(Tween::LocalMove(g, Vec3(2, 0, 0), leg).SetEase(Ease::Linear).OnStart(Note("second")))
+        .AppendCallback(Note("call"))
+        .OnComplete(Note("done"));
+    game.Step(2);
+    EXPECT_EQ(log, std::vector<std::string>{"second@2"});
+    ExpectNear(local(), Vec3(1.0f + 1.0f / 3.0f, 0, 0));
+    game.Step(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"second@2", "call@3", "done@3"}));
+    EXPECT_EQ(local(), Vec3(2, 0, 0));
+}
+
+TEST_F(Tweens, TripsChainFromTheSequenceCompletion) {
+    // A bee's loop: each trip is one sequence built when the last one completes.
+    int trips = 0;
+    std::function<void()> trip = [&] {
+        const Vec3 to = (trips % 2 == 0) ? Vec3(4, 0, 0) : Vec3(0);
+        Tween::Sequence()
+            .Append(Tween::LocalMove(g, to, 0.25f).SetEase(Ease::Linear).OnStart([&] {
+                Tween::LookAt(g, g->transform().TransformPoint(Vec3(0, 0, 1)), 0.1f);
+            }))
+            .AppendInterval(0.125f)
+            .OnComplete([&] {
+                ++trips;
+                trip();
+            });
+    };
+    trip();
+    game.Step(24 * 4);  // four trips of 0.375 s
+    EXPECT_EQ(trips, 4);
+    EXPECT_EQ(local(), Vec3(0));
+    EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 1);
+}
+
+TEST_F(Tweens, AppendRefusesATweenThatHasPlayedOrHasASequence) {
+    TweenHandle played = Tween::LocalMove(g, Vec3(1, 0, 0), 1);
+    game.Step(1);
+    TweenHandle fresh = Tween::Scale(g, 2.0f, 1);
+    Log::StartCapture();
+    Tween::Sequence().Append(played);
+    Tween::Sequence().Append(fresh);
+    Tween::Sequence().Append(fresh);
+    const int warnings = Log::CountContaining("sequence", LogLevel::Warning);
+    Log::StopCapture();
+    EXPECT_EQ(warnings, 2);
+    game.Step(64);
+    EXPECT_EQ(local(), Vec3(1, 0, 0));  // the played one went on by itself
+    EXPECT_EQ(g->transform().localScale(), Vec3(2));
+}
+
+// ---------------------------------------------------------------- callbacks that change tweens
+
+TEST_F(Tweens, CallbackStopsItsOwnTween) {
+    TweenHandle h;
+    h = Tween::LocalMove(g, Vec3(5, 0, 0), 1).OnStart([&] { h.Kill(); }).OnComplete(Note("complete"));
+    TweenHandle other = Tween::LocalMove(parent, Vec3(0, 1, 0), 0.25f).OnComplete([&] { other.Kill(true); });
+    game.Step(64);
+    EXPECT_EQ(local(), Vec3(0));  // killed before its first write
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(parent->transform().localPosition(), Vec3(0, 1, 0));
+    EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
+}
+
+TEST_F(Tweens, CallbackStopsAllTweens) {
+    GameObject* other = game.engine().CreateObject("Other");
+    Tween::LocalMove(g, Vec3(1, 0, 0), 0.25f).OnComplete([&] {
+        EXPECT_EQ(Tween::KillAll(), 2);  // the later tween and the sequence
+        Tween::LocalMove(g, Vec3(1, 0, 9), 0.25f).SetEase(Ease::Linear).OnStart(Note("new"));
+    });
+    Tween::LocalMove(other, Vec3(0, 1, 0), 1).OnComplete(Note("later"));
+    Tween::Sequence().Append(Tween::Scale(other, 3.0f, 1)).OnComplete(Note("sequence"));
+    game.Step(15);
+    const Vec3 stoppedAt = other->transform().localPosition();
+    const Vec3 scaleAt = other->transform().localScale();
+    game.Step(65);
+    EXPECT_EQ(other->transform().localPosition(), stoppedAt);  // not advanced in the killing frame either
+    EXPECT_EQ(other->transform().localScale(), scaleAt);
+    EXPECT_EQ(log, std::vector<std::string>{"new@17"});
+    EXPECT_EQ(local(), Vec3(1, 0, 9));
+}
+
+TEST_F(Tweens, CallbackStartsANewSequenceOnTheSameTarget) {
+    Tween::LocalMove(g, Vec3(2, 0, 0), 0.25f).OnComplete([&] {
+        Tween::Kill(g);
+        Tween::Sequence()
+            .Append(Tween::LocalMove(g, Vec3(2, 2, 0), 0.25f).OnStart([&] {
+                EXPECT_EQ(local(), Vec3(2, 0, 0));
+                Note("leg")();
+            }))
+            .OnComplete(Note("done"));
+    });
+    game.Step(32);
+    EXPECT_EQ(log, (std::vector<std::string>{"leg@17", "done@32"}));  // started in the tween phase: plays from the next frame
+    EXPECT_EQ(local(), Vec3(2, 2, 0));
+}
+
+TEST_F(Tweens, KillOfOneObjectWithAndWithoutCompleting) {
+    GameObject* other = game.engine().CreateObject("Other");
+    Tween::LocalMove(g, Vec3(1, 0, 0), 1).OnStart(Note("move start")).OnComplete(Note("move end"));
+    Tween::Sequence()
+        .Append(Tween::Scale(g, 2.0f, 1).OnStart(Note("leg1")))
+        .Append(Tween::Scale(other, 3.0f, 1).OnStart(Note("leg2")))
+        .OnComplete(Note("sequence"));
+    Tween::LocalMove(other, Vec3(0, 5, 0), 1).OnComplete(Note("other"));
+    game.Step(8);
+    EXPECT_EQ(Tween::Kill(g, true), 2);  // the move and the sequence (through its first leg)
+    EXPECT_EQ(log, (std::vector<std::string>{"move start@1", "leg1@1", "move end@8", "leg2@8", "sequence@8"}));
+    EXPECT_EQ(local(), Vec3(1, 0, 0));
+    EXPECT_EQ(g->transform().localScale(), Vec3(2));
+    EXPECT_EQ(other->transform().localScale(), Vec3(3));
+    log.clear();
+    EXPECT_EQ(Tween::Kill(other), 1);
+    EXPECT_EQ(Tween::Kill(other), 0);
+    game.Step(64);
+    EXPECT_TRUE(log.empty());
+    EXPECT_LT(other->transform().localPosition().y, 5.0f);
+}
+
+TEST_F(Tweens, KillOfAnObjectStopsTheSizeTweensOfItsComponents) {
+    auto* rect = g->AddComponent<TweenTestRect>();
+    Tween::Size(rect, Vec2(100, 100), 1).OnComplete(Note("size"));
+    game.Step(2);
+    EXPECT_EQ(Tween::Kill(g), 1);
+    const Vec2 at = rect->sizeDelta();
+    game.Step(64);
+    EXPECT_EQ(rect->sizeDelta(), at);
+    EXPECT_TRUE(log.empty());
+}
+
+// ---------------------------------------------------------------- targets that go away
+
+TEST_F(Tweens, DestroyedTargetIsDroppedWithoutCallbacks) {
+    // The callbacks would reach the destroyed object: none may run.
+    Tween::LocalMove(g, Vec3(5, 0, 0), 1).OnComplete([&] { g->SetName("touched"); });
+    Tween::LocalMove(parent, Vec3(0, 0, 1), 0.5f).OnComplete(Note("parent"));
+    game.Step(4);
+    TweenHandle late = Tween::Scale(g, 2.0f, 1).OnStart([&] { g->SetName("touched"); });
+    game.engine().DestroyImmediate(g);
+    game.Step(64);
+    EXPECT_FALSE(late.isActive());
+    EXPECT_EQ(log, std::vector<std::string>{"parent@32"});
+    EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
+}
+
+TEST(TweenSequences, DestroyedTargetDropsItsSequence) {
+    struct Case {
+        const char* name;
+        int destroyAtFrame;  // during the legs, or during the closing pause
+        bool destroyLater;   // the target of a leg still to come instead of the playing one
+    };
+    for (Case c : {Case{"mid-leg", 8, false}, Case{"pause", 40, false}, Case{"later leg", 8, true}}) {
+        SCOPED_TRACE(c.name);
+        TestGame game(Options());
+        GameObject* a = game.engine().CreateObject("A");
+        GameObject* b = game.engine().CreateObject("B");
+        GameObject* doomed = c.destroyLater ? b : a;
+        bool called = false;
+        // Every callback reaches the doomed object, as game code does.
+        Tween::Sequence()
+            .Append(Tween::LocalMove(a, Vec3(1, 0, 0), 0.25f).OnComplete([&] { doomed->SetName("leg1"); }))
+            .Append(Tween::LocalMove(doomed, Vec3(2, 0, 0), 0.25f).OnStart([&] {
+                doomed->SetName("leg2");
+                called = true;
+            }))
+            .AppendInterval(0.5f)
+            .OnComplete([&] {
+                doomed->SetName("done");
+                called = true;
+            });
+        game.Step(c.destroyAtFrame);
+        EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 1);
+        const bool before = called;
+        game.engine().DestroyImmediate(doomed);
+        game.Step(64);
+        EXPECT_EQ(called, before);
+        EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 0);
+        EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
+    }
+}
+
+TEST_F(Tweens, SceneUnloadDropsEverything) {
+    Tween::LocalMove(g, Vec3(5, 0, 0), 1).OnComplete(Note("move"));
+    Tween::Sequence().AppendInterval(0.1f).OnComplete(Note("sequence"));
+    game.Step(1);
+    game.engine().UnloadScene();
+    game.Step(64);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
+}
+
+TEST_F(Tweens, MissingTargetGivesAnInactiveHandle) {
+    TweenHandle h = Tween::Move(static_cast<GameObject*>(nullptr), Vec3(1), 1).SetEase(Ease::Linear).OnComplete(Note("x"));
+    EXPECT_FALSE(h.isActive());
+    SequenceHandle s = Tween::Sequence().Append(h).OnComplete(Note("empty"));
+    h.Kill(true);
+    game.Step(1);
+    EXPECT_EQ(log, std::vector<std::string>{"empty@1"});  // nothing to play: it completes at once
+    EXPECT_FALSE(s.isActive());
+}
+
+// ---------------------------------------------------------------- time, loops, shakes, options
+
+TEST_F(Tweens, TimeScaleStopsAndSpeedsTweens) {
+    game.time().SetTimeScale(0);
+    TweenHandle h = Tween::LocalMove(g, Vec3(1, 0, 0), 1).OnStart(Note("start")).OnComplete(Note("end"));
+    game.Step(200);
+    EXPECT_EQ(local(), Vec3(0));
+    EXPECT_EQ(log, std::vector<std::string>{"start@1"});  // it started, it does not move
+    game.time().SetTimeScale(2);
+    game.Step(31);
+    EXPECT_TRUE(h.isActive());
+    game.Step(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"start@1", "end@232"}));
+    EXPECT_EQ(local(), Vec3(1, 0, 0));
+}
+
+TEST_F(Tweens, EndlessPulseRestartsFromItsStartValue) {
+    g->transform().SetLocalScale(Vec3(1));
+    TweenHandle pulse = Tween::Scale(g, 1.2f, 0.5f).SetLoops(-1).OnStart(Note("start")).OnComplete(Note("end"));
+    for (int loop = 0; loop < 10; ++loop) {
+        game.Step(16);
+        ExpectNear(g->transform().localScale(), Vec3(1.15f));  // out-quad at half time
+        game.Step(16);
+        EXPECT_EQ(g->transform().localScale(), Vec3(1));  // back to the start, not left at 1.2
+    }
+    EXPECT_TRUE(pulse.isActive());
+    EXPECT_EQ(log, std::vector<std::string>{"start@1"});
+    EXPECT_EQ(Tween::Kill(g), 1);
+    EXPECT_FALSE(pulse.isActive());
+}
+
+TEST_F(Tweens, CountedLoopsCompleteOnce) {
+    TweenHandle h = Tween::LocalMove(g, Vec3(3, 0, 0), 0.25f).SetLoops(3).SetEase(Ease::Linear).OnComplete(Note("end"));
+    game.Step(24);
+    ExpectNear(local(), Vec3(1.5f, 0, 0));  // halfway through the second play
+    game.Step(23);
+    EXPECT_TRUE(h.isActive());
+    game.Step(1);
+    EXPECT_EQ(log, std::vector<std::string>{"end@48"});
+    EXPECT_EQ(local(), Vec3(3, 0, 0));
+}
+
+TEST_F(Tweens, ShakesEndExactlyWhereTheyStarted) {
+    g->transform().SetLocalEulerAngles(Vec3(0, 30, 0));
+    g->transform().SetLocalScale(Vec3(1.5f));
+    const Quat rotation = g->transform().localRotation();
+    const Vec3 scale = g->transform().localScale();
+    Tween::ShakeRotation(g, 0.5f, 60.0f, 7, 80.0f).OnComplete(Note("rotation"));
+    Tween::ShakeScale(g, 0.5f, Vec3(0, 0.3f, 0), 7, 10.0f).OnComplete(Note("scale"));
+    float early = 0, late = 0, angle = 0;
+    for (int f = 1; f < 32; ++f) {
+        game.Step(1);
+        const Vec3 s = g->transform().localScale();
+        EXPECT_EQ(s.x, scale.x);  // only the axis with strength moves
+        EXPECT_EQ(s.z, scale.z);
+        const float off = std::abs(s.y - scale.y);
+        if (f <= 10) early = std::max(early, off);
+        if (f >= 22) late = std::max(late, off);
+        angle = std::max(angle, glm::degrees(glm::angle(glm::inverse(rotation) * g->transform().localRotation())));
+    }
+    EXPECT_GT(early, 0.1f);
+    EXPECT_LT(late, early);  // fading out
+    EXPECT_GT(angle, 20.0f);
+    game.Step(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"rotation@32", "scale@32"}));
+    EXPECT_EQ(g->transform().localScale(), scale);
+    // The origin itself is written back; the transform's own normalising may move the last bit.
+    const Quat end = g->transform().localRotation();
+    EXPECT_FLOAT_EQ(end.x, rotation.x);
+    EXPECT_FLOAT_EQ(end.y, rotation.y);
+    EXPECT_FLOAT_EQ(end.z, rotation.z);
+    EXPECT_FLOAT_EQ(end.w, rotation.w);
+}
+
+TEST_F(Tweens, SnappingIsOffUnlessAsked) {
+    GameObject* other = game.engine().CreateObject("Other");
+    Tween::LocalMove(g, Vec3(10, 0, 0), 1).SetEase(Ease::Linear);
+    Tween::LocalMove(other, Vec3(10, 0, 0), 1).SetEase(Ease::Linear).SetSnapping();
+    game.Step(20);
+    EXPECT_FLOAT_EQ(local().x, 3.125f);
+    EXPECT_EQ(other->transform().localPosition().x, 3.0f);
+}
+
+TEST_F(Tweens, CapacityWarnsOnceAndGrows) {
+    Tween::SetCapacity(2, 1);
+    Log::StartCapture();
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 10; ++i) {
+        objects.push_back(game.engine().CreateObject("O" + std::to_string(i)));
+        Tween::LocalMove(objects.back(), Vec3(static_cast<float>(i), 0, 0), 0.25f);
+        Tween::Sequence().AppendInterval(0.25f);
+    }
+    game.Step(16);
+    const int warnings = Log::CountContaining("capacity", LogLevel::Warning);
+    Log::StopCapture();
+    EXPECT_EQ(warnings, 2);  // one for tweens, one for sequences
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(objects[i]->transform().localPosition().x, static_cast<float>(i));
+}
+
+TEST_F(Tweens, SlotsOfEndedTweensAreReusedSafely) {
+    // A handle kept past its tween must not reach the tween that reuses the slot.
+    TweenHandle old = Tween::LocalMove(g, Vec3(1, 0, 0), kStep);
+    game.Step(1);
+    TweenHandle fresh = Tween::LocalMove(g, Vec3(2, 0, 0), 0.5f);
+    old.Kill();
+    old.SetLoops(-1);
+    EXPECT_FALSE(old.isActive());
+    EXPECT_TRUE(fresh.isActive());
+    game.Step(32);
+    EXPECT_EQ(local(), Vec3(2, 0, 0));
+    EXPECT_FALSE(fresh.isActive());
+}
+
+}  // namespace
+}  // namespace hive
