@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/math.h"
 #include "platform/tween/ease_curves.h"
@@ -19,6 +20,20 @@ Quat ToQuat(const Vec4& v) {
     q.w = v.w;
     return q;
 }
+// from + (to - from) * e on all lanes at once, handed back through one wide store. The
+// transform setters read x and y with one 8-byte load; three separate 4-byte stores in front
+// of it cannot be forwarded to that load and stall it, which was a third of a tween's time.
+typedef float Lanes __attribute__((vector_size(16)));
+Vec3 Lerp3(const Vec4& from, const Vec4& to, float e) {
+    Lanes a, b;
+    std::memcpy(&a, &from, sizeof a);
+    std::memcpy(&b, &to, sizeof b);
+    const Lanes v = a + (b - a) * e;
+    Vec3 out;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
+
 Vec3 Snap(Vec3 v) { return Vec3(std::round(v.x), std::round(v.y), std::round(v.z)); }
 Vec2 Snap(Vec2 v) { return Vec2(std::round(v.x), std::round(v.y)); }
 
@@ -196,13 +211,13 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     r.target = target;
     r.elapsed = 0;
     r.duration = CleanDuration(duration);
+    r.invDuration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
     r.loops = 1;
     r.slot = slot;
     r.kind = kind;
     r.ease = kDefaultEase;
     r.flags = kAlive;
     r.unused = 0;
-    r.unused2 = 0;
     _tweens.push_back(r);
     WarnIfOverCapacity();
     return TweenHandle(this, slot, s.generation);
@@ -494,7 +509,35 @@ void TweenService::Sweep(float dt, bool advance) {
     size_t w = 0;
     for (size_t r = 0; r < _tweens.size(); ++r) {
         if (advance && r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive) {
-            Advance(static_cast<uint32_t>(r), dt);
+            // The common frame of a tween, inline: started, target there, not ending. Anything
+            // else (first frame, last frame, repeats, a target gone) takes the full path.
+            Record& t = _tweens[r];
+            Object* o;
+            const float elapsed = t.elapsed + dt;
+            if ((t.flags & (kStarted | kSnap)) == kStarted && elapsed < t.duration && t.kind <= Kind::Scale &&
+                (o = Object::Resolve(t.target)) != nullptr) {
+                t.elapsed = elapsed;
+                const float p = elapsed * t.invDuration;
+                const float e = t.ease == Ease::OutQuad ? 1.0f - (1.0f - p) * (1.0f - p)
+                                : t.ease == Ease::Linear ? p
+                                                         : detail::EaseCurve(t.ease, p);
+                Transform& tr = static_cast<GameObject*>(o)->transform();
+                const Vec3 v = Lerp3(t.from, t.to, e);
+                if (t.kind == Kind::Move) {
+                    // At the root world and local positions are one: skip a call a tween.
+                    if (tr.parent()) {
+                        tr.SetPosition(v);
+                    } else {
+                        tr.SetLocalPosition(v);
+                    }
+                } else if (t.kind == Kind::LocalMove) {
+                    tr.SetLocalPosition(v);
+                } else {
+                    tr.SetLocalScale(v);
+                }
+            } else {
+                Advance(static_cast<uint32_t>(r), dt);
+            }
         }
         Record& t = _tweens[r];
         if (t.flags & kAlive) {
@@ -701,20 +744,25 @@ void TweenService::Apply(Record& r, Object* o, float e) {
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
+    // Each value is written from where it was computed: a copy through the stack on the way
+    // (as a conditional expression makes) costs a stalled load per tween.
     switch (r.kind) {
         case Kind::Move: {
-            const Vec3 v = Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * e;
-            tr.SetPosition(snap ? Snap(v) : v);
+            Vec3 v = Lerp3(r.from, r.to, e);
+            if (snap) v = Snap(v);
+            tr.SetPosition(v);
             break;
         }
         case Kind::LocalMove: {
-            const Vec3 v = Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * e;
-            tr.SetLocalPosition(snap ? Snap(v) : v);
+            Vec3 v = Lerp3(r.from, r.to, e);
+            if (snap) v = Snap(v);
+            tr.SetLocalPosition(v);
             break;
         }
         case Kind::Scale: {
-            const Vec3 v = Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * e;
-            tr.SetLocalScale(snap ? Snap(v) : v);
+            Vec3 v = Lerp3(r.from, r.to, e);
+            if (snap) v = Snap(v);
+            tr.SetLocalScale(v);
             break;
         }
         case Kind::Rotate:

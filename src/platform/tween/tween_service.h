@@ -199,14 +199,14 @@ private:
         Vec4 to;
         ObjectId target;
         float elapsed;
-        float duration;
+        float duration;  // never changes after it is made: invDuration goes with it
         int32_t loops;  // plays left, this one included; -1 endless
         uint32_t slot;
         Kind kind;
         Ease ease;
         uint8_t flags;
         uint8_t unused;
-        uint32_t unused2;
+        float invDuration;  // the update multiplies: a division per tween is a visible cost
     };
     // Everything else about a tween, by slot; it never moves.
     struct Slot {

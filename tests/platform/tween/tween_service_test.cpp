@@ -473,7 +473,7 @@ TEST_F(Tweens, CapacityWarnsOnceAndGrows) {
     Log::StartCapture();
     std::vector<GameObject*> objects;
     for (int i = 0; i < 10; ++i) {
-        objects.push_back(game.engine().CreateObject("O" + std::to_string(i)));
+        objects.push_back(game.engine().CreateObject("O"));
         Tween::LocalMove(objects.back(), Vec3(static_cast<float>(i), 0, 0), 0.25f);
         Tween::Sequence().AppendInterval(0.25f);
     }
