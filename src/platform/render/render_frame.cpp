@@ -44,7 +44,7 @@ void RenderFrame::Clear() {
     ribbonPoints.clear();
     particles.clear();
     ui.clear();
-    post = PostProcess{};
+    post = PostProcessSettings{};
 }
 
 void RenderFrame::AddMesh(MeshId mesh, const glm::mat4& world, const Material& material) {

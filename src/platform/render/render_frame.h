@@ -105,7 +105,7 @@ struct UiItem {
 };
 
 // Darkens and blurs the 3D map (not the UI) while a popup is shown over it.
-struct PostProcess {
+struct PostProcessSettings {
     bool active = false;
     float darken = 0.45f;      // share of the brightness taken away
     float blurRadius = 4.0f;   // in pixels of the full-size frame
@@ -120,7 +120,7 @@ struct RenderFrame {
     std::vector<glm::vec3> ribbonPoints;
     std::vector<ParticleSprite> particles;
     std::vector<UiItem> ui;
-    PostProcess post;
+    PostProcessSettings post;
 
     // Empties every list but keeps their storage.
     void Clear();

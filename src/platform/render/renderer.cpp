@@ -140,7 +140,7 @@ struct Renderer::Impl {
     void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, bool frontIsCcw);
     void DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection);
     void DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection);
-    void ApplyPost(const PostProcess& post, glm::ivec2 size, GLuint target);
+    void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target);
     void DrawUi(const RenderFrame& frame, glm::ivec2 size);
     const LoadedFont& FontFor(FontId id) const;
 };
@@ -585,7 +585,7 @@ void Renderer::Impl::EnsurePostTargets(glm::ivec2 size) {
     postSize = size;
 }
 
-void Renderer::Impl::ApplyPost(const PostProcess& post, glm::ivec2 size, GLuint target) {
+void Renderer::Impl::ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(emptyVao);
