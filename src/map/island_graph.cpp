@@ -84,24 +84,17 @@ void IslandGraph::Initialise() {
     _isLinked.assign(n, 0);
     _linkedVertexes.clear();
     _newConnections.clear();
+    _hasGraph = false;
+    _graphStale = false;
     _currentGraph.reset();
     _edgeTargets.clear();
-    _routes.Reset(&_vertexes);
+    _routes.Reset(&_vertexes, _namesUnique, [this] {
+        return RouteCache::SearchGraph{CurrentGraph(), &_edgeTargets};
+    });
 }
 
-int32_t IslandGraph::PositionOf(const Vertex* vertex) const {
+int32_t IslandGraph::GraphPositionByName(const Vertex* vertex) const {
     if (!vertex) return -1;
-    const ObjectId id = vertex->id();
-    if (id.index >= _positionBySlot.size()) return -1;
-    const int32_t position = _positionBySlot[id.index];
-    if (position < 0 || _vertexes[static_cast<size_t>(position)].id() != id) return -1;
-    return position;
-}
-
-int32_t IslandGraph::GraphPositionOf(const Vertex* vertex) const {
-    if (!vertex) return -1;
-    const int32_t position = PositionOf(vertex);
-    if (position >= 0) return _graphPosition[static_cast<size_t>(position)];
     // Not one of the island's nodes, but the graph knows nodes by name.
     auto found = _firstByName.find(vertex->name());
     return found == _firstByName.end() ? -1 : found->second;
@@ -196,6 +189,10 @@ void IslandGraph::OnVertexConnected(const VertexPair& pairOfVertex) {
     second->LinkVertex(first);
 
     const float weight = CalculateWeight(*first, *second);
+    RouteCache::Change change;
+    change.first = _graphPosition[static_cast<size_t>(i)];
+    change.second = _graphPosition[static_cast<size_t>(j)];
+    change.weight = weight > 0 ? weight : 0.f;
     _graphMatrix[static_cast<size_t>(i) * _nodeCount + j] = weight;
     _graphMatrix[static_cast<size_t>(j) * _nodeCount + i] = weight;
     // Nodes less than a unit apart weigh 0, which the matrix cannot tell from no connection: no edge,
@@ -204,10 +201,6 @@ void IslandGraph::OnVertexConnected(const VertexPair& pairOfVertex) {
         InsertSorted(_neighbours[static_cast<size_t>(i)], j);
         InsertSorted(_neighbours[static_cast<size_t>(j)], i);
     }
-    RouteCache::Change change;
-    change.first = _graphPosition[static_cast<size_t>(i)];
-    change.second = _graphPosition[static_cast<size_t>(j)];
-    change.weight = weight > 0 ? weight : 0.f;
     RebuildGraph(change);
     DoVertexesAction();
 }
@@ -230,13 +223,28 @@ float IslandGraph::ConnectionWeight(const Vertex* first, const Vertex* second) c
     return i < 0 || j < 0 ? 0.f : Weight(i, j);
 }
 
+// A new graph version. Only searches and checks read the graph itself, and most versions are
+// answered from the route cache without one, so the graph is made when it is first read after a
+// change: from the matrix as it stands then, which is what a rebuild right now would give.
+void IslandGraph::RebuildGraph(RouteCache::Change change) {
+    _hasGraph = true;
+    _graphStale = true;
+    _routes.GraphChanged(change);
+}
+
+const Graph* IslandGraph::CurrentGraph() const {
+    if (!_hasGraph) return nullptr;
+    if (_graphStale) BuildGraph();
+    return _currentGraph.get();
+}
+
 // A fresh graph from the matrix: one vertex per node in list order, then the connections row by
 // row, columns ascending, so each vertex's edges run through its neighbours in list order, which is
 // what breaks ties between routes of equal length. With unique names each connection goes in once
 // per direction, which searches exactly like the matrix's every-entry walk (its repeats change
 // nothing); with repeated names the walk is done literally, every entry onto the first node of
 // each name, as the graph's name lookups would.
-void IslandGraph::RebuildGraph(RouteCache::Change change) {
+void IslandGraph::BuildGraph() const {
     auto graph = std::make_unique<Graph>();
     std::vector<GraphVertex*> vertices(_nodeCount);
     for (size_t i = 0; i < _nodeCount; ++i) vertices[i] = &graph->AddVertex(_names[i]);
@@ -254,7 +262,7 @@ void IslandGraph::RebuildGraph(RouteCache::Change change) {
         }
     }
     _currentGraph = std::move(graph);
-    _routes.GraphChanged(_currentGraph.get(), &_edgeTargets, change);
+    _graphStale = false;
 }
 
 void IslandGraph::DoVertexesAction() {
@@ -310,14 +318,6 @@ void IslandGraph::ShowPreview(const std::vector<Ref<Vertex>>& segments) {
 
 // ---------------------------------------------------------------- routes
 
-Path IslandGraph::FindShortestPath(Vertex* vertex1, Vertex* vertex2) {
-    if (!_currentGraph) return EmptyPath();
-    const int32_t start = GraphPositionOf(vertex1);
-    const int32_t finish = GraphPositionOf(vertex2);
-    if (start < 0 || finish < 0) return EmptyPath();
-    return _routes.Find(start, finish).path;
-}
-
 Path IslandGraph::ParsePath(const std::vector<std::string>& path) const {
     std::vector<Ref<Vertex>> vertexes;
     vertexes.reserve(path.size());
@@ -326,18 +326,6 @@ Path IslandGraph::ParsePath(const std::vector<std::string>& path) const {
         if (found != _firstByName.end()) vertexes.push_back(_vertexes[static_cast<size_t>(found->second)]);
     }
     return MakePath(std::move(vertexes));
-}
-
-float IslandGraph::CalculatePathDistance(const Path& path) const {
-    return path ? CalculatePathDistance(*path) : 0.f;
-}
-
-float IslandGraph::CalculatePathDistance(const std::vector<Ref<Vertex>>& path) const {
-    if (path.size() < 2) return 0;
-    // A hive measures each route right after asking for it; that one is measured already.
-    float length = 0;
-    if (_routes.LastFoundLength(&path, length)) return length;
-    return PathDistance(path);
 }
 
 }  // namespace hive

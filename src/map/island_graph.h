@@ -61,13 +61,26 @@ public:
 
     // The route along connections from vertex1 to vertex2, both included; the one-node path from a
     // node to itself; the empty path when vertex2 cannot be reached or there is no graph yet.
-    Path FindShortestPath(Vertex* vertex1, Vertex* vertex2);
+    // The reference stays valid until the graph changes: keep a copy (`Path best = ...`) to hold on
+    // to a route. Copying costs a shared count; a hive comparing fifty zones need not pay it.
+    const Path& FindShortestPath(Vertex* vertex1, Vertex* vertex2) {
+        if (!_hasGraph) return EmptyPath();
+        const int32_t start = GraphPositionOf(vertex1);
+        const int32_t finish = GraphPositionOf(vertex2);
+        if (start < 0 || finish < 0) return EmptyPath();
+        return _routes.Find(start, finish).path;
+    }
     // The nodes named, in order, each the first node of the island with exactly that name. A name
     // that matches no node is left out.
     Path ParsePath(const std::vector<std::string>& path) const;
     // Sum of the straight-line distances between consecutive nodes (untruncated); 0 below two nodes.
-    float CalculatePathDistance(const Path& path) const;
-    float CalculatePathDistance(const std::vector<Ref<Vertex>>& path) const;
+    float CalculatePathDistance(const Path& path) const { return path ? CalculatePathDistance(*path) : 0.f; }
+    float CalculatePathDistance(const std::vector<Ref<Vertex>>& path) const {
+        // A hive measures each route right after asking for it; that one is measured already.
+        float length = 0;
+        if (_routes.LastFoundLength(&path, length)) return length;
+        return path.size() < 2 ? 0.f : PathDistance(path);
+    }
 
     // Every linked node's CheckActions, in order: their hives plan their routes again.
     void DoVertexesAction();
@@ -85,7 +98,7 @@ public:
 
     // For checks and benchmarks: the graph of the latest rebuild (null before the first accepted
     // connection), how often it was rebuilt, and the search cache behind FindShortestPath.
-    const Graph* CurrentGraph() const { return _currentGraph.get(); }
+    const Graph* CurrentGraph() const;
     uint64_t GraphVersion() const { return _routes.version(); }
     const RouteCache& Routes() const { return _routes; }
     // The stored weight between two nodes; 0 when they are not connected.
@@ -112,9 +125,20 @@ private:
     void SubscribeToSelector();
 
     void Initialise();
-    int32_t PositionOf(const Vertex* vertex) const;
-    // The position a name resolves to in the graph: the first node with that name; -1 for none.
-    int32_t GraphPositionOf(const Vertex* vertex) const;
+    int32_t PositionOf(const Vertex* vertex) const {
+        if (!vertex) return -1;
+        const ObjectId id = vertex->id();
+        if (id.index >= _positionBySlot.size()) return -1;
+        const int32_t position = _positionBySlot[id.index];
+        if (position < 0 || _vertexes[static_cast<size_t>(position)].id() != id) return -1;
+        return position;
+    }
+    // The position a node's name resolves to in the graph: the first node with that name; -1 for none.
+    int32_t GraphPositionOf(const Vertex* vertex) const {
+        const int32_t position = PositionOf(vertex);
+        return position >= 0 ? _graphPosition[static_cast<size_t>(position)] : GraphPositionByName(vertex);
+    }
+    int32_t GraphPositionByName(const Vertex* vertex) const;
 
     void MakeCorrectPath(Vertex* vertex1, Vertex* vertex2, int depth, std::vector<Ref<Vertex>>& out) const;
     Vertex* GetClosestVertex(const Vec3& point) const;
@@ -122,6 +146,7 @@ private:
     void TryAddToLinkedVertexes(Vertex* vertex);
     float CalculateWeight(const Vertex& first, const Vertex& second) const;
     void RebuildGraph(RouteCache::Change change);
+    void BuildGraph() const;
     float Weight(int32_t i, int32_t j) const { return _graphMatrix[static_cast<size_t>(i) * _nodeCount + j]; }
 
     float _maxAngleBetweenVertexes = 0;
@@ -142,8 +167,11 @@ private:
     std::vector<Ref<Vertex>> _linkedVertexes;
     std::vector<Ref<Vertex>> _newConnections;
 
-    std::unique_ptr<Graph> _currentGraph;
-    std::vector<std::vector<int32_t>> _edgeTargets;  // per graph vertex: the position of each edge's end
+    // The graph is made from the matrix when something reads it (see RebuildGraph).
+    bool _hasGraph = false;
+    mutable bool _graphStale = false;
+    mutable std::unique_ptr<Graph> _currentGraph;
+    mutable std::vector<std::vector<int32_t>> _edgeTargets;  // per graph vertex: each edge's end
     RouteCache _routes;
 
     Subscription _twoVertexSelectedSubscription;
