@@ -33,7 +33,8 @@ RoutineService::Entry* RoutineService::Find(uint32_t slot, uint32_t generation) 
 
 RoutineHandle RoutineService::Start(Component* owner, Routine routine) {
     if (!routine) return {};
-    if (!owner || !owner->isActiveAndEnabled()) {
+    // Live, or in its OnCreate on its way to being live (OnEnable follows in the same call).
+    if (!owner || !owner->enabled() || !owner->gameObject().activeInHierarchy()) {
         Log::Warn(Str("routines: ", owner ? owner->name() : std::string("(none)"),
                       " is not live, so the routine handed to it does not run"));
         return {};  // the routine's frame goes with it
@@ -130,7 +131,8 @@ void RoutineService::OnFrame(FramePhase phase) {
         const Entry& e = _entries[i];
         if (!e.alive) continue;
         const auto* owner = static_cast<const Component*>(Object::Resolve(e.owner));
-        if (!owner || !owner->isActiveAndEnabled()) {
+        // Live, or in its OnCreate on its way to being live (OnEnable follows in the same call).
+    if (!owner || !owner->enabled() || !owner->gameObject().activeInHierarchy()) {
             Drop(static_cast<uint32_t>(i));
         } else if (Ready(e.frame.promise())) {
             Resume(static_cast<uint32_t>(i));

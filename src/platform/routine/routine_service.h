@@ -44,8 +44,8 @@ public:
     void OnFrame(FramePhase phase) override;
     void OnSceneUnloaded() override;
 
-    // The owner must be live; a routine handed to a missing or sleeping owner is freed
-    // without running, with a warning.
+    // The owner must be live (or in its OnCreate, about to be); a routine handed to a missing
+    // or sleeping owner is freed without running, with a warning.
     RoutineHandle Start(Component* owner, Routine routine);
     void Stop(const RoutineHandle& handle);
     // Stops every routine of one owner.

@@ -24,6 +24,21 @@ public:
 };
 HIVE_REGISTER_COMPONENT(RoutineOwner);
 
+// Starts a routine from its OnCreate, before it is live.
+std::vector<std::string>* g_createLog = nullptr;
+Routine NoteEachFrame(std::vector<std::string>* log) {
+    for (;;) {
+        log->push_back("tick");
+        co_await NextFrame{};
+    }
+}
+class EarlyStarter : public Component {
+    HIVE_COMPONENT(EarlyStarter)
+public:
+    void OnCreate() override { StartRoutine(this, NoteEachFrame(g_createLog)); }
+};
+HIVE_REGISTER_COMPONENT(EarlyStarter);
+
 // Notes when the routine's frame is freed.
 struct FrameProbe {
     std::vector<std::string>* log;
@@ -210,6 +225,18 @@ TEST_F(Routines, StoppedByHandleFromOutsideOrFromWithin) {
     EXPECT_FALSE(outer.isRunning());
     EXPECT_FALSE(self.isRunning());
     RoutineHandle().Stop();  // an empty handle does nothing
+}
+
+TEST_F(Routines, StartedFromOnCreate) {
+    g_createLog = &log;
+    GameObject* g = game.engine().CreateObject("Early");
+    g->AddComponent<EarlyStarter>();
+    game.Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"tick", "tick", "tick"}));
+    game.engine().DestroyImmediate(g);
+    game.Step(1);
+    EXPECT_EQ(log.size(), 3u);
+    g_createLog = nullptr;
 }
 
 TEST_F(Routines, RefusedOnAnOwnerThatIsNotLiveAndEndedByAnException) {

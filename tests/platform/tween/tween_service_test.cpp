@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/tween/tween.h"
+#include "platform/ui/rect_transform.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -312,6 +313,27 @@ TEST_F(Tweens, KillOfAnObjectStopsTheSizeTweensOfItsComponents) {
     game.Step(64);
     EXPECT_EQ(rect->sizeDelta(), at);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Tweens, SizeOfARealUiRectangle) {
+    // The opening mask: no snapping, so the size passes through fractions; a child stretched
+    // over the mask grows with it.
+    auto* mask = g->AddComponent<RectTransform>();
+    mask->SetSizeDelta(Vec2(3, 3));
+    GameObject* fill = game.engine().CreateObject("Fill", &g->transform());
+    auto* fillRect = fill->AddComponent<RectTransform>();
+    fillRect->SetAnchorMin(Vec2(0));
+    fillRect->SetAnchorMax(Vec2(1));
+    fillRect->SetSizeDelta(Vec2(0));
+    Tween::Size(mask, Vec2(5000, 5000), 1).SetEase(Ease::InQuad).OnComplete(Note("open"));
+    game.Step(1);
+    const Vec2 first = mask->sizeDelta();
+    EXPECT_NE(first.x, std::round(first.x));
+    EXPECT_EQ(fillRect->size(), first);
+    game.Step(63);
+    EXPECT_EQ(mask->sizeDelta(), Vec2(5000, 5000));
+    EXPECT_EQ(fillRect->size(), Vec2(5000, 5000));
+    EXPECT_EQ(log, std::vector<std::string>{"open@64"});
 }
 
 // ---------------------------------------------------------------- targets that go away
