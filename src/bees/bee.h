@@ -1,0 +1,68 @@
+#pragma once
+// Bee: a pooled bee's level, home hive, default path and the pieces it carries.
+// Its hive spawns it, levels it and tells it which path to farm; its BeeMovement
+// decides when it picks up and when it delivers.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bees/bee_data.h"
+#include "map/path.h"
+#include "platform/engine.h"
+
+namespace hive {
+
+class Beehive;
+class BeeMovement;
+class ResourceItem;
+class Bee : public Component {
+    HIVE_COMPONENT(Bee)
+public:
+    // Tells the bee's own movement to farm along the path.
+    Event<const Path&> PathFarmStarted;
+    // Once per delivery at home: the first item (already back in its pool), how many
+    // were delivered and where the bee was.
+    static inline Event<ResourceItem*, int32_t, Vec3> ResourceDelivered;
+
+    void Reflect(FieldVisitor& v) override;
+
+    void SetHomeBeehive(Beehive* beehive);
+    Beehive* GetHomeBeehive() const;
+    Transform* GetHomeBeehiveTransform() const;
+    // Keeps the list object itself.
+    void SetDefaultPath(Path vertexes) { _defaultPath = std::move(vertexes); }
+    const Path& GetDefaultPath() const { return _defaultPath; }
+
+    // The level's model, and its leg time handed to the movement. The capacity is
+    // read from the data each time it is asked for.
+    void SetLevel(int32_t level);
+    int32_t GetCurrentLevel() const { return _currentLevel; }
+    int32_t GetBeeCapacity() const;
+
+    void StartFarmOnPath(const Path& vertexes);
+    // Raises nothing for an empty default path.
+    void StartFarmOnDefaultPath();
+
+    // Stacks the item above the items handle, 0.2 units per item already carried,
+    // and carries it along.
+    void PickResource(ResourceItem* resourceItem);
+    // Pays every carried item into honey, returns each to its pool, then raises
+    // ResourceDelivered once. Nothing carried: nothing happens.
+    void DeliverResource();
+    size_t carriedCount() const { return _currentResourceItems.size(); }
+    GameObject* model() const { return _model.get(); }
+
+private:
+    BeeMovement* Movement() const;
+
+    Ref<GameObject> _beeItemsHandle;
+    AssetRef<BeeData> _beeData;
+    Ref<BeeMovement> _beeMovement;
+    Ref<Beehive> _homeBeehive;
+    std::vector<Ref<ResourceItem>> _currentResourceItems;
+    Path _defaultPath;
+    int32_t _currentLevel = 0;
+    Ref<GameObject> _model;
+};
+
+}  // namespace hive
