@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "bees/beehive.h"
 #include "platform/math.h"
 
 namespace hive {
@@ -119,8 +120,9 @@ bool IslandGraph::CheckClosedZoneIntersection(const VertexPair& pairOfVertex) co
 
 bool IslandGraph::IsOpenEnd(const Vertex& node) const {
     // Flower zones (open once bought) and hives (open while selectable) decide here; a node that
-    // carries neither is always open.
-    (void)node;
+    // carries neither is always open. The flower zone's test comes first: a cleared zone has lost its
+    // FlowerBox and gained a selectable hive.
+    if (node.GetComponent<Beehive>()) return node.IsSelectable();
     return true;
 }
 

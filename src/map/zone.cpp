@@ -1,5 +1,6 @@
 #include "map/zone.h"
 
+#include "bees/beehive.h"
 #include "map/vertex.h"
 
 namespace hive {
@@ -8,10 +9,10 @@ HIVE_REGISTER_COMPONENT(Zone);
 
 namespace {
 
-// Raises the hive of a node that has just been revealed. Until beehives exist in the game there is
-// no model to show; a node of the zone without a hive has nothing to show either way.
+// Raises the hive of a node that has just been revealed; a node of the zone without a hive has
+// nothing to show.
 void ShowBeehiveModelOn(Vertex& vertex) {
-    (void)vertex;
+    if (Beehive* hive = vertex.GetComponent<Beehive>()) hive->ShowBeehiveModel();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bees/bee_movement.h"
 #include "bees/resource_item.h"
 #include "map/island_graph.h"
+#include "map/zone.h"
 #include "platform/input/tap_selectable.h"
 #include "presentation/pool_storage.h"
 #include "progress/user_data.h"
@@ -166,6 +167,17 @@ TEST_F(BeehiveTest, EveryConnectionSpawnsABeeAtEachHiveEnd) {
     // A third bee came from the pool beyond its start count of two.
     EXPECT_NE(a1.get(), a2.get());
     EXPECT_NE(a2.get(), b1.get());
+}
+
+TEST_F(BeehiveTest, RevealedZoneRaisesItsHivesAndOpensThemToConnections) {
+    Load({{"A", 0, 0}, {"B", 6, 0}});
+    auto* zone = game.Get<Zone>("Meadow");
+    zone->SetVertexesStatus(false);
+    V("A")->SetIsSelectable(true);
+    EXPECT_FALSE(graph->IsCorrectConnection(VertexPair(V("A"), V("B"))));  // B is hidden
+    zone->SetVertexesStatus(true);
+    EXPECT_EQ(Hive("B")->model()->transform().localPosition(), Vec3(0, 0.5f - 5, 0));
+    EXPECT_TRUE(graph->IsCorrectConnection(VertexPair(V("A"), V("B"))));
 }
 
 TEST_F(BeehiveTest, UpgradeCostAndTaps) {
