@@ -48,9 +48,14 @@ void IslandGraph::OnDisable() {
 }
 
 void IslandGraph::SubscribeToSelector() {
-    // The vertex selector is the only source of dragged and bought pairs in play; it hands them to
-    // OnTwoVertexSelected and OnVertexConnected through _twoVertexSelectedSubscription and
-    // _vertexConnectedSubscription. Until the island has one, nothing arrives but replays.
+    // The vertex selector is the only source of dragged and bought pairs in play. An island without
+    // one still takes replays.
+    VertexSelector* selector = _vertexSelector.get();
+    if (!selector) return;
+    _twoVertexSelectedSubscription = selector->TwoVertexSelected.Subscribe(
+        [this](Vertex* vertex1, Vertex* vertex2) { OnTwoVertexSelected(vertex1, vertex2); });
+    _vertexConnectedSubscription =
+        selector->VertexConnected.Subscribe([this](VertexPair pairOfVertex) { OnVertexConnected(pairOfVertex); });
 }
 
 // Names and positions are taken once: nodes are scene objects that keep both for the island's life.
@@ -304,18 +309,15 @@ void IslandGraph::LogConnection(const VertexPair& pairOfVertex) {
 }
 
 void IslandGraph::DrawLine(const VertexPair& pairOfVertex) {
-    // The line spawner's MakeVertexConnection(pairOfVertex) draws it here.
-    (void)pairOfVertex;
+    if (ConnectionSpawner* spawner = _connectionSpawner.get()) spawner->MakeVertexConnection(pairOfVertex);
 }
 
 void IslandGraph::RedrawFlowerLines(Vertex& flowerZone) {
-    // The line spawner's ReplaceLastFlowerConnection(flowerZone) redraws them here.
-    (void)flowerZone;
+    if (ConnectionSpawner* spawner = _connectionSpawner.get()) spawner->ReplaceLastFlowerConnection(&flowerZone);
 }
 
 void IslandGraph::ShowPreview(const std::vector<Ref<Vertex>>& segments) {
-    // The connection preview's TwoVertexSelected(segments) draws them here.
-    (void)segments;
+    if (ConnectionPreparing* preview = _connectionPreparing.get()) preview->TwoVertexSelected(segments);
 }
 
 // ---------------------------------------------------------------- routes

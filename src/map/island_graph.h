@@ -24,6 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "connections/connection_preparing.h"
+#include "connections/connection_spawner.h"
+#include "connections/vertex_selector.h"
 #include "map/graph.h"
 #include "map/path.h"
 #include "map/route_cache.h"
@@ -41,6 +44,9 @@ public:
 
     void Reflect(FieldVisitor& v) override {
         v("_maxAngleBetweenVertexes", _maxAngleBetweenVertexes);
+        v("_vertexSelector", _vertexSelector);
+        v("_connectionSpawner", _connectionSpawner);
+        v("_connectionPreparing", _connectionPreparing);
         v("_vertexes", _vertexes);
     }
 
@@ -150,6 +156,9 @@ private:
     float Weight(int32_t i, int32_t j) const { return _graphMatrix[static_cast<size_t>(i) * _nodeCount + j]; }
 
     float _maxAngleBetweenVertexes = 0;
+    Ref<VertexSelector> _vertexSelector;
+    Ref<ConnectionSpawner> _connectionSpawner;
+    Ref<ConnectionPreparing> _connectionPreparing;
     std::vector<Ref<Vertex>> _vertexes;
 
     bool _initialised = false;
