@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/device/sound_asset.h"
+#include "platform/render/sprite_asset.h"
 #include "platform/scene_loader.h"
 
 namespace hive {
@@ -22,6 +23,7 @@ Engine::Engine(EngineOptions options)
     }
     s_current = this;
     RegisterSoundLoader(*_resources);
+    RegisterSpriteLoader(*_resources);
     if (options.fixedStep) {
         _time.UseFixedStep(options.stepSeconds);
     } else {

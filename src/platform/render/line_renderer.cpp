@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/render/render_service.h"
+
 namespace hive {
 
 HIVE_REGISTER_COMPONENT(LineRenderer);
@@ -12,6 +14,13 @@ void LineRenderer::Reflect(FieldVisitor& v) {
     v("_color", _color);
     v("_useWorldSpace", _useWorldSpace);
     v("_facing", _facing);
+}
+
+void LineRenderer::OnEnable() { Engine::Current().Service<RenderService>().Add(this); }
+
+void LineRenderer::OnDisable() {
+    if (Engine* e = Engine::TryCurrent())
+        if (auto* service = e->TryService<RenderService>()) service->Remove(this);
 }
 
 int LineRenderer::positionCount() const { return static_cast<int>(_positions.size()); }

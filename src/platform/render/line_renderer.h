@@ -17,6 +17,8 @@ class LineRenderer : public Component {
     HIVE_COMPONENT(LineRenderer)
 public:
     void Reflect(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     int positionCount() const;
     // Keeps the first points; new ones start at the origin. Below 0 counts as 0.

@@ -1,0 +1,45 @@
+#include "platform/render/mesh_asset.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace hive {
+
+HIVE_REGISTER_DATA_ASSET(MeshAsset);
+
+MeshData MakePrimitive(MeshPrimitive primitive) {
+    switch (primitive) {
+        case MeshPrimitive::Box: return MakeBox(glm::vec3(1.0f));
+        case MeshPrimitive::Sphere: return MakeSphere(0.5f, 16, 8);
+        case MeshPrimitive::Cylinder: return MakeCylinder(0.5f, 1.0f, 16);
+        case MeshPrimitive::Cone: return MakeCone(0.5f, 1.0f, 16);
+        case MeshPrimitive::Disc: return MakeDisc(0.5f, 24);
+        case MeshPrimitive::None: break;
+    }
+    return {};
+}
+
+void MeshAsset::Reflect(FieldVisitor& v) {
+    v("_parts", _parts);
+    v("_positions", _positions);
+    v("_rotations", _rotations);
+    v("_scales", _scales);
+    v("_colors", _colors);
+}
+
+MeshData MeshAsset::Build() const {
+    std::vector<MeshData> shapes;
+    shapes.reserve(_parts.size());
+    std::vector<MeshPart> parts;
+    for (size_t i = 0; i < _parts.size(); ++i) {
+        shapes.push_back(MakePrimitive(_parts[i]));
+        Mat4 m = glm::translate(Mat4(1.0f), i < _positions.size() ? _positions[i] : Vec3(0.0f));
+        if (i < _rotations.size()) m *= glm::mat4_cast(QuatFromEuler(_rotations[i]));
+        m = glm::scale(m, i < _scales.size() ? _scales[i] : Vec3(1.0f));
+        const Color c = i < _colors.size() ? _colors[i] : Color{};
+        parts.push_back(MeshPart{nullptr, m, glm::vec4(c.r, c.g, c.b, c.a)});
+    }
+    for (size_t i = 0; i < parts.size(); ++i) parts[i].mesh = &shapes[i];
+    return CombineMeshes(parts);
+}
+
+}  // namespace hive
