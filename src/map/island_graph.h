@@ -12,11 +12,12 @@
 // order the nodes were first linked.
 //
 // Routes are shared Path objects (map/path.h). Every question after one change starts from a few
-// hives on one unchanged graph, so they are answered from one search per start and graph version
-// (map/route_cache.h); the answers are exactly those of a fresh search per question. While a route
-// does not change, asking again gives the same path object; a changed route is a new object, which
-// is what a bee looks for. Nodes never move once the island is loaded: a path's length is measured
-// once, when the path is made.
+// hives on one unchanged graph, so each hive's questions are answered from one search result that
+// is kept per start and carried from one graph version to the next (map/route_cache.h); the
+// answers are exactly those of a fresh search per question. While a route does not change, asking
+// again gives the same path object; a changed route is a new object, which is what a bee looks
+// for. Nodes never move once the island is loaded: a path's length is measured once, when the path
+// is made.
 
 #include <cstdint>
 #include <memory>

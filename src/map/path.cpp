@@ -11,11 +11,6 @@ const Path& EmptyPath() {
     return empty;
 }
 
-float PointDistance(const Vec3& a, const Vec3& b) {
-    const Vec3 d = b - a;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 float NodeDistance(const Vertex& a, const Vertex& b) {
     return PointDistance(a.transform().position(), b.transform().position());
 }

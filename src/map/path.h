@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -36,7 +37,10 @@ const Path& EmptyPath();
 // Straight-line distance between the positions of two nodes' scene objects, in 32-bit floats. Weights,
 // prices and path lengths all measure with this, so they agree to the last bit.
 float NodeDistance(const Vertex& a, const Vertex& b);
-float PointDistance(const Vec3& a, const Vec3& b);
+inline float PointDistance(const Vec3& a, const Vec3& b) {
+    const Vec3 d = b - a;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
 
 // Sum of the straight-line distances between consecutive nodes, added from the last pair backwards
 // in 32-bit floats; 0 for fewer than two nodes. A node that no longer exists adds nothing.
