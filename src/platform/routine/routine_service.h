@@ -20,6 +20,7 @@ namespace hive {
 class RoutineService;
 
 // Names a started routine; a default handle, or one whose routine has ended, does nothing.
+// A handle belongs to the engine that made it: keep none past that engine.
 class RoutineHandle {
 public:
     RoutineHandle() = default;

@@ -52,6 +52,7 @@ struct TweenTarget {
 // A tween. Options return the handle again so they chain:
 //   Tween::Move(bee, target, 0.3f).SetEase(Ease::Linear).OnComplete([this] { NextHop(); });
 // A default handle, or one whose tween has ended, accepts every call and does nothing.
+// A handle belongs to the engine that made it: keep none past that engine.
 class TweenHandle {
 public:
     TweenHandle() = default;
