@@ -42,6 +42,7 @@ std::string UsageText() {
            "  --headless          run without a window, in virtual time\n"
            "  --frames N          stop after N frames\n"
            "  --screenshot FILE   write the last frame as a PNG\n"
+           "  --size WxH          the screen in pixels (headless: default 1080x1920)\n"
            "  --autoplay          let the autoplayer play\n";
 }
 
@@ -96,6 +97,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.screenshot = v;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            const size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), 16, 8192, w) ||
+                !ParseInt(v.substr(x + 1), 16, 8192, h)) {
+                error = "--size needs WIDTHxHEIGHT in pixels, each from 16 to 8192, not \"" + v + "\"";
+                return false;
+            }
+            out.width = static_cast<int>(w);
+            out.height = static_cast<int>(h);
         } else if (a == "check-data" && out.command.empty()) {
             out.command = a;
         } else {

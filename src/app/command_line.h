@@ -16,6 +16,8 @@ struct CommandLine {
     std::string savePath;  // empty: the user's data directory
     std::optional<uint64_t> seed;
     std::string screenshot;
+    int width = 0;  // --size: the screen in pixels (0: the window's, or the portrait default)
+    int height = 0;
     bool autoplay = false;
     std::string command;  // "" (play) or "check-data"
 };

@@ -2,21 +2,46 @@
 
 #include <iostream>
 
-#include "platform/engine.h"
+#include "app/window_run.h"
+#include "platform/camera/screen.h"
+#include "platform/device/sdl_window.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/render_service.h"
 #include "progress/user_data.h"
 
 namespace hive {
 
 namespace {
 constexpr int kDefaultHeadlessFrames = 600;  // ten seconds of game time
-}
 
-int RunHeadless(const CommandLine& cl) {
+// Draws the scene as the last frame left it into an offscreen target of the screen's size.
+bool WriteScreenshot(Engine& engine, const std::string& path) {
+    const Screen& screen = engine.Service<Screen>();
+    std::string whyNot;
+    auto context = OffscreenGlContext::Create(screen.width(), screen.height(), &whyNot);
+    if (!context) {
+        std::cerr << "hive-isles: no screenshot written: " << whyNot << "\n";
+        return false;
+    }
+    auto& render = engine.Service<RenderService>();
+    render.SetContext(context.get());
+    const bool ok = render.RenderNow() && render.SaveScreenshot(path);  // a failed write names the file itself
+    render.SetContext(nullptr);
+    return ok;
+}
+}  // namespace
+
+EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
     EngineOptions options;
     options.store = OpenSqliteStore(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
     if (cl.seed) options.seed = *cl.seed;
-    options.fixedStep = true;
-    Engine engine(std::move(options));
+    options.fixedStep = fixedStep;
+    return options;
+}
+
+int RunHeadless(const CommandLine& cl) {
+    Engine engine(GameEngineOptions(cl, true));
+    if (cl.width > 0 && cl.height > 0) engine.Service<Screen>().SetSize(cl.width, cl.height);
     if (!engine.LoadSceneNow(0)) {
         std::cerr << "hive-isles: cannot open the first island\n";
         return 1;
@@ -26,14 +51,24 @@ int RunHeadless(const CommandLine& cl) {
     std::cout << "hive-isles: " << frames << " frames of \"" << engine.activeSceneName() << "\" (build index "
               << engine.activeSceneBuildIndex() << ") in " << engine.time().time() << " s of game time; level "
               << UserData::Level << ", honey " << UserData::Honey << ", keys " << UserData::Keys << "\n";
+    if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) return 1;
     return 0;
 }
 
 int RunGame(const CommandLine& cl) {
-    if (!cl.headless) {
-        std::cerr << "hive-isles: the window is not built yet; running headless\n";
+    if (cl.headless) return RunHeadless(cl);
+    WindowOptions options;
+    if (cl.width > 0 && cl.height > 0) {
+        options.width = cl.width;
+        options.height = cl.height;
     }
-    return RunHeadless(cl);
+    std::string whyNot;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Create(options, &whyNot);
+    if (!window) {
+        std::cerr << "hive-isles: " << whyNot << "; running headless\n";
+        return RunHeadless(cl);
+    }
+    return RunWindow(cl, *window);
 }
 
 }  // namespace hive

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <glm/glm.hpp>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +30,10 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--save", ""}, false, "--save needs a file path"},
         {{"--fly"}, false, "unknown option \"--fly\""},
         {{"check-data", "check-data"}, false, "unknown option \"check-data\""},
+        {{"--size", "720x1280"}, true, ""},
+        {{"--size", "720"}, false, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "8x1280"}, false, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "720x"}, false, "--size needs WIDTHxHEIGHT"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -43,8 +49,8 @@ TEST(CommandLine, FlagsAndBadValues) {
     EXPECT_EQ(*cl.seed, 7u);
 }
 
-int RunBinary(const std::string& args, std::string* out = nullptr) {
-    const std::string cmd = std::string(HIVE_BINARY) + " " + args + " 2>&1";
+int RunBinary(const std::string& args, std::string* out = nullptr, const std::string& env = "") {
+    const std::string cmd = env + std::string(HIVE_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     char buf[512];
     std::string text;
@@ -70,6 +76,50 @@ TEST(Program, HeadlessRunLeavesAValidSaveAndBadFlagsExitWithUsage) {
     EXPECT_NE(out.find("usage:"), std::string::npos);
     EXPECT_EQ(RunBinary("--version", &out), 0);
     EXPECT_NE(out.find("hive-isles"), std::string::npos);
+}
+
+// The picture's size from its PNG header (width and height are big-endian at bytes 16-23).
+glm::ivec2 PngSize(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {0, 0};
+    unsigned char h[24] = {};
+    const size_t n = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    if (n != sizeof h) return {0, 0};
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(Program, ScreenshotsHeadlessAndInAWindowAndOneLineWhenNoneCanBeMade) {
+    const std::string dir = testing::TempDir() + "/hive_shots_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string save = " --save " + dir + "/save.db";
+    std::string out;
+    EXPECT_EQ(RunBinary("--headless --frames 3 --size 180x320 --screenshot " + dir + "/a.png" + save, &out), 0) << out;
+    EXPECT_EQ(PngSize(dir + "/a.png"), glm::ivec2(180, 320));
+
+    // No GL at all: the run still plays, says why in one line besides its summary, and fails.
+    const std::string noGl = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/none.json ";
+    EXPECT_EQ(RunBinary("--headless --frames 3 --screenshot " + dir + "/b.png" + save, &out, noGl), 1) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/b.png"));
+    EXPECT_EQ(CountLines(out), 2) << out;
+    EXPECT_NE(out.find("no screenshot written"), std::string::npos) << out;
+    EXPECT_EQ(RunBinary("--headless --frames 3" + save, &out, noGl), 0) << "no screenshot asked, no failure: " << out;
+
+    // No display: one line, then the headless run.
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    EXPECT_EQ(RunBinary("--frames 3" + save, &out, noDisplay), 0) << out;
+    EXPECT_NE(out.find("no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 frames of"), std::string::npos) << out;
+    EXPECT_EQ(CountLines(out), 2) << out;
+
+    // SDL's offscreen video driver gives the window path a real window and GL context here.
+    // (Its EGL teardown leaves a few driver bytes behind, which is not ours to report.)
+    const std::string window = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+    EXPECT_EQ(RunBinary("--frames 3 --screenshot " + dir + "/c.png" + save, &out, window), 0) << out;
+    EXPECT_EQ(PngSize(dir + "/c.png"), glm::ivec2(540, 960)) << "the portrait window: " << out;
 }
 
 }  // namespace

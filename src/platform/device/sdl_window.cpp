@@ -4,9 +4,31 @@
 
 namespace hive {
 
-std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options) {
+std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::string* whyNot) {
+    auto fail = [whyNot](const std::string& message) {
+        if (whyNot) {
+            *whyNot = message;
+        } else {
+            Log::Warn("window: " + message);
+        }
+    };
+    // With no display SDL falls back to its offscreen driver, which would play the game in
+    // a window nobody sees; that driver counts only when asked for (tests do). A desktop
+    // without X or Wayland may still have a console screen (KMSDRM); trying only that
+    // keeps the other drivers from printing their complaints.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked && *asked;
+    const bool consoleOnly = !driverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
+    if (consoleOnly) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::Warn(Str("window: no display (", SDL_GetError(), ")"));
+        fail(consoleOnly ? std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset, and no console screen)")
+                         : Str("no display (", SDL_GetError(), ")"));
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverAsked && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        fail(Str("no display (only SDL's ", driver, " video driver)"));
         return nullptr;
     }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
@@ -22,12 +44,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options) {
                                   options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960,
                                   flags);
     if (!w->_window) {
-        Log::Warn(Str("window: cannot open a window (", SDL_GetError(), ")"));
+        fail(Str("cannot open a window (", SDL_GetError(), ")"));
         return nullptr;  // the destructor shuts the video subsystem down again
     }
     w->_context = SDL_GL_CreateContext(w->_window);
     if (!w->_context) {
-        Log::Warn(Str("window: no OpenGL ES 3 context (", SDL_GetError(), ")"));
+        fail(Str("no OpenGL ES 3 context (", SDL_GetError(), ")"));
         return nullptr;
     }
     if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) {

@@ -22,8 +22,9 @@ struct WindowOptions {
 
 class SdlWindow final : public GlContext {
 public:
-    // Null, with one clear message, when there is no display or no OpenGL ES 3.
-    static std::unique_ptr<SdlWindow> Create(const WindowOptions& options = {});
+    // Null, with one clear message, when there is no display or no OpenGL ES 3; a caller
+    // that gives `whyNot` gets the message there instead and says it itself.
+    static std::unique_ptr<SdlWindow> Create(const WindowOptions& options = {}, std::string* whyNot = nullptr);
     ~SdlWindow() override;
 
     bool MakeCurrent() override;

@@ -19,7 +19,13 @@ namespace {
 
 bool g_warnedNoGl = false;
 
+thread_local std::string* g_whyNot = nullptr;  // the caller's, during one Create
+
 void WarnNoGlOnce(const std::string& why) {
+    if (g_whyNot) {
+        *g_whyNot = Str("no OpenGL ES 3 available (", why, ")");
+        return;
+    }
     if (g_warnedNoGl) return;
     g_warnedNoGl = true;
     Log::Warn(Str("render: no OpenGL ES 3 available (", why, "); running without drawing"));
@@ -80,7 +86,11 @@ EGLDisplay HeadlessDisplay() {
 
 }  // namespace
 
-std::unique_ptr<OffscreenGlContext> OffscreenGlContext::Create(int width, int height) {
+std::unique_ptr<OffscreenGlContext> OffscreenGlContext::Create(int width, int height, std::string* whyNot) {
+    struct Reason {
+        explicit Reason(std::string* out) { g_whyNot = out; }
+        ~Reason() { g_whyNot = nullptr; }
+    } reason(whyNot);
     if (width <= 0 || height <= 0) {
         // A caller's mistake, not a missing driver: say so without using up the one warning.
         Log::Error(Str("render: an offscreen target of ", width, "x", height, " pixels cannot be drawn"));

@@ -32,7 +32,8 @@ class OffscreenGlContext final : public GlContext {
 public:
     // Null when no OpenGL ES 3 can be had; the first failure in a process is logged
     // once as a warning, later ones are silent (a headless run goes on without drawing).
-    static std::unique_ptr<OffscreenGlContext> Create(int width, int height);
+    // A caller that gives `whyNot` gets the reason there instead and says it itself.
+    static std::unique_ptr<OffscreenGlContext> Create(int width, int height, std::string* whyNot = nullptr);
     ~OffscreenGlContext() override;
 
     bool MakeCurrent() override;

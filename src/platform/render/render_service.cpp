@@ -191,6 +191,13 @@ void RenderService::OnFrame(FramePhase phase) {
     _renderer->Render(_frame);
 }
 
+bool RenderService::RenderNow() {
+    if (!drawing()) return false;
+    BuildFrame();
+    _renderer->Render(_frame);
+    return true;
+}
+
 void RenderService::OnSceneUnloaded() {
     _particles.Clear();
     for (ParticleBurst* b : _pendingBursts) b->pending = false;

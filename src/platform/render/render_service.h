@@ -54,6 +54,9 @@ public:
 
     // Fills frame() from the live scene (also done every frame while drawing).
     void BuildFrame();
+    // Builds and draws the scene as it stands, outside the frame loop (a headless run's
+    // screenshot after its last frame). False when nothing can be drawn.
+    bool RenderNow();
     const RenderFrame& frame() const { return _frame; }
     const RenderStats& stats() const;
 

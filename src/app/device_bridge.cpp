@@ -1,0 +1,29 @@
+#include "app/device_bridge.h"
+
+#include "platform/camera/screen.h"
+#include "platform/input/input.h"
+
+namespace hive {
+
+void DeviceBridge::TouchDown(int fingerId, glm::vec2 px) { _engine.Service<Input>().TouchDown(fingerId, px); }
+void DeviceBridge::TouchMove(int fingerId, glm::vec2 px) { _engine.Service<Input>().TouchMove(fingerId, px); }
+void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) { _engine.Service<Input>().TouchUp(fingerId, px); }
+
+void DeviceBridge::FocusChanged(bool focused) {
+    if (focused == _focused) return;  // two losses in a row must not save the paused scale
+    _focused = focused;
+    Time& time = _engine.time();
+    if (!focused) {
+        _scaleBeforePause = time.timeScale();
+        time.SetTimeScale(0.0f);
+        _engine.store().Commit();
+    } else {
+        time.SetTimeScale(_scaleBeforePause);
+    }
+}
+
+void DeviceBridge::Resized(glm::ivec2 drawablePixels) {
+    _engine.Service<Screen>().SetSize(drawablePixels.x, drawablePixels.y);
+}
+
+}  // namespace hive

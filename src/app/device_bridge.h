@@ -1,0 +1,33 @@
+#pragma once
+// DeviceBridge: what the window reports, turned into engine calls. Touches go to Input
+// (applied at the next frame, like every other touch source); a resize sets the Screen;
+// losing focus pauses the game (time scale 0) and commits the store at once, because a
+// phone may kill a backgrounded game without warning; focus regained restores the time
+// scale that was set before; a quit request is remembered for the loop to end on.
+#include "platform/device/touch_sink.h"
+#include "platform/engine.h"
+
+namespace hive {
+
+class DeviceBridge : public DeviceListener {
+public:
+    explicit DeviceBridge(Engine& engine) : _engine(engine) {}
+
+    void TouchDown(int fingerId, glm::vec2 px) override;
+    void TouchMove(int fingerId, glm::vec2 px) override;
+    void TouchUp(int fingerId, glm::vec2 px) override;
+    void FocusChanged(bool focused) override;
+    void Resized(glm::ivec2 drawablePixels) override;
+    void QuitRequested() override { _quit = true; }
+
+    bool quitRequested() const { return _quit; }
+    bool focused() const { return _focused; }
+
+private:
+    Engine& _engine;
+    bool _quit = false;
+    bool _focused = true;
+    float _scaleBeforePause = 1.0f;
+};
+
+}  // namespace hive

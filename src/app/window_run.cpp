@@ -1,0 +1,48 @@
+#include "app/window_run.h"
+
+#include <SDL2/SDL.h>
+
+#include <iostream>
+
+#include "app/device_bridge.h"
+#include "app/headless_run.h"
+#include "platform/audio/audio_service.h"
+#include "platform/device/real_clock.h"
+#include "platform/device/sdl_event_pump.h"
+#include "platform/device/sdl_window.h"
+#include "platform/render/render_service.h"
+
+namespace hive {
+
+int RunWindow(const CommandLine& cl, SdlWindow& window) {
+    Engine engine(GameEngineOptions(cl, false));
+    DeviceBridge bridge(engine);
+    bridge.Resized(window.DrawableSize());  // the screen is the drawable, in pixels
+    auto& render = engine.Service<RenderService>();
+    render.SetContext(&window);
+    engine.Service<AudioService>().OpenOutput();
+    if (!engine.LoadSceneNow(0)) {
+        std::cerr << "hive-isles: cannot open the first island\n";
+        render.SetContext(nullptr);
+        return 1;
+    }
+
+    SdlEventPump pump(window);
+    RealClock clock;
+    bool shot = false;
+    for (int frame = 0; cl.frames < 0 || frame < cl.frames; ++frame) {
+        pump.Pump(bridge);
+        if (bridge.quitRequested()) break;
+        engine.Step(static_cast<float>(clock.Tick()));
+        if (!cl.screenshot.empty() && frame + 1 == cl.frames) shot = render.SaveScreenshot(cl.screenshot);
+        window.Present();
+        // Paused in the background: no need to spin through frames nobody sees.
+        if (!bridge.focused()) SDL_Delay(50);
+    }
+    if (!cl.screenshot.empty() && !shot) shot = render.RenderNow() && render.SaveScreenshot(cl.screenshot);
+    engine.store().Commit();
+    render.SetContext(nullptr);
+    return cl.screenshot.empty() || shot ? 0 : 1;
+}
+
+}  // namespace hive
