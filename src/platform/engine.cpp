@@ -35,8 +35,13 @@ Engine::~Engine() {
     UnloadScene();
     _store->Commit();
     // Services may hold routines and callbacks into game code: drop them while the engine still answers.
-    while (!_services.empty()) _services.pop_back();
-    _serviceIndex.clear();
+    while (!_services.empty()) {
+        EngineService* last = _services.back().get();
+        for (EngineService*& slot : _serviceSlots)
+            if (slot == last) slot = nullptr;
+        _services.pop_back();
+    }
+    _serviceSlots.clear();
     _resources.reset();
     if (s_current == this) s_current = nullptr;
 }
@@ -326,11 +331,19 @@ void RemoveAll(std::vector<Component*>& list, const std::unordered_set<Component
 }
 }  // namespace
 
-void Engine::DestroyTree(GameObject* object) {
-    if (object->_destroyPending) return;
-    std::vector<GameObject*> post;
-    CollectPostOrder(object, post);
-    for (GameObject* g : post) g->_destroyPending = true;
+void Engine::DestroyTree(GameObject* object) { DestroyTrees({object}); }
+
+void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
+    // Hooks first, for the whole batch: everything still answers calls until it is freed.
+    std::vector<GameObject*> post, tops;
+    for (GameObject* object : objects) {
+        if (object->_destroyPending) continue;
+        const size_t first = post.size();
+        CollectPostOrder(object, post);
+        for (size_t i = first; i < post.size(); ++i) post[i]->_destroyPending = true;
+        tops.push_back(object);
+    }
+    if (tops.empty()) return;
     for (GameObject* g : post)
         for (auto& c : g->_components) DisableComponent(c.get());
     for (GameObject* g : post)
@@ -339,6 +352,7 @@ void Engine::DestroyTree(GameObject* object) {
                 c->_created = false;
                 c->OnDestroy();
             }
+    // One pass over each frame list for the whole batch, so unloading a big scene stays linear.
     std::unordered_set<Component*> dead;
     for (GameObject* g : post)
         for (auto& c : g->_components) dead.insert(c.get());
@@ -346,17 +360,31 @@ void Engine::DestroyTree(GameObject* object) {
     RemoveAll(_lateUpdates, dead);
     RemoveAll(_startQueue, dead);
     RemoveAll(_pendingUpdates, dead);
-    // Unlink and free.
-    Transform& t = object->transform();
-    if (Transform* p = t.parent()) {
-        auto& list = p->_children;
-        list.erase(std::remove(list.begin(), list.end(), &t), list.end());
-        t._parent = nullptr;
-    } else if (Scene* s = object->scene()) {
-        auto& roots = s->_roots;
-        roots.erase(std::remove(roots.begin(), roots.end(), object), roots.end());
+    std::unordered_set<GameObject*> unlinkFromRoots;
+    for (GameObject* object : tops) {
+        Transform& t = object->transform();
+        if (Transform* p = t.parent()) {
+            if (p->gameObject()._destroyPending) continue;  // goes with its parent
+            auto& list = p->_children;
+            list.erase(std::remove(list.begin(), list.end(), &t), list.end());
+            t._parent = nullptr;
+        } else if (object->scene()) {
+            unlinkFromRoots.insert(object);
+        }
     }
-    delete object;
+    if (!unlinkFromRoots.empty()) {
+        for (GameObject* object : unlinkFromRoots) {
+            auto& roots = object->scene()->_roots;
+            roots.erase(std::remove_if(roots.begin(), roots.end(),
+                                       [&](GameObject* g) { return unlinkFromRoots.count(g) != 0; }),
+                        roots.end());
+        }
+    }
+    for (GameObject* object : tops) {
+        Transform* p = object->transform().parent();
+        if (p && p->gameObject()._destroyPending) continue;  // freed by its parent
+        delete object;
+    }
 }
 
 void Engine::DestroyComponentNow(Component* c) {
@@ -385,16 +413,21 @@ void Engine::ProcessDestroys() {
     if (_destroys.empty()) return;
     const double now = _time.time();
     // Destroys asked for by OnDestroy handlers are handled in the same pass.
-    for (size_t i = 0; i < _destroys.size(); ++i) {
-        if (_destroys[i].dueTime > now) continue;
-        Object* o = _destroys[i].target.object();
-        _destroys[i].target.SetId({});
-        if (!o) continue;
-        if (auto* g = dynamic_cast<GameObject*>(o)) {
-            DestroyTree(g);
-        } else if (auto* c = dynamic_cast<Component*>(o)) {
-            DestroyComponentNow(c);
+    size_t i = 0;
+    while (i < _destroys.size()) {
+        std::vector<GameObject*> batch;
+        for (; i < _destroys.size(); ++i) {
+            if (_destroys[i].dueTime > now) continue;
+            Object* o = _destroys[i].target.object();
+            _destroys[i].target.SetId({});
+            if (!o) continue;
+            if (auto* g = dynamic_cast<GameObject*>(o)) {
+                batch.push_back(g);
+            } else if (auto* c = dynamic_cast<Component*>(o)) {
+                DestroyComponentNow(c);
+            }
         }
+        DestroyTrees(batch);
     }
     _destroys.erase(std::remove_if(_destroys.begin(), _destroys.end(), [](const PendingDestroy& d) { return !d.target.id(); }),
                     _destroys.end());
@@ -489,7 +522,7 @@ bool Engine::LoadSceneFromJson(const std::string& json, const std::string& name,
 void Engine::UnloadScene() {
     if (!_scene) return;
     std::vector<GameObject*> roots = _scene->_roots;
-    for (GameObject* g : roots) DestroyTree(g);
+    DestroyTrees(roots);
     _scene.reset();
     _destroys.clear();
     for (auto& s : _services) s->OnSceneUnloaded();

@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/event.h"
@@ -62,18 +60,19 @@ public:
 
     template <class T>
     T& Service() {
-        auto it = _serviceIndex.find(std::type_index(typeid(T)));
-        if (it != _serviceIndex.end()) return *static_cast<T*>(it->second);
+        const size_t slot = ServiceSlot<T>();
+        if (slot < _serviceSlots.size() && _serviceSlots[slot]) return *static_cast<T*>(_serviceSlots[slot]);
         auto owned = std::make_unique<T>(*this);
         T* raw = owned.get();
         _services.push_back(std::move(owned));
-        _serviceIndex[std::type_index(typeid(T))] = raw;
+        if (_serviceSlots.size() <= slot) _serviceSlots.resize(slot + 1, nullptr);
+        _serviceSlots[slot] = raw;
         return *raw;
     }
     template <class T>
     T* TryService() {
-        auto it = _serviceIndex.find(std::type_index(typeid(T)));
-        return it == _serviceIndex.end() ? nullptr : static_cast<T*>(it->second);
+        const size_t slot = ServiceSlot<T>();
+        return slot < _serviceSlots.size() ? static_cast<T*>(_serviceSlots[slot]) : nullptr;
     }
 
     // ---- frames
@@ -135,6 +134,7 @@ private:
     void ProcessSceneSwitch();
     void DisableComponent(Component* c);
     void DestroyTree(GameObject* object);
+    void DestroyTrees(const std::vector<GameObject*>& objects);
     void DestroyComponentNow(Component* c);
     void MergePendingUpdates();
     void Tick(FramePhase phase);
@@ -142,6 +142,17 @@ private:
     void LoadBuildOrder();
 
     static Engine* s_current;
+
+    // Each service type gets a small number once per run, so finding it is an index, not a hash.
+    static size_t NextServiceSlot() {
+        static size_t next = 0;
+        return next++;
+    }
+    template <class T>
+    static size_t ServiceSlot() {
+        static const size_t slot = NextServiceSlot();
+        return slot;
+    }
 
     Time _time;
     std::unique_ptr<KeyValueStore> _store;
@@ -161,7 +172,7 @@ private:
     std::vector<PendingDestroy> _destroys;
 
     std::vector<std::unique_ptr<EngineService>> _services;
-    std::unordered_map<std::type_index, EngineService*> _serviceIndex;
+    std::vector<EngineService*> _serviceSlots;
 };
 
 // Shorthands for game code.

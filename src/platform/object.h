@@ -4,6 +4,7 @@
 // as null instead of dangling. The registry outlives every engine, so ids of one
 // test's engine can never alias objects of the next one.
 #include <cstdint>
+#include <vector>
 
 namespace hive {
 
@@ -14,6 +15,23 @@ struct ObjectId {
     explicit operator bool() const { return index != 0; }
 };
 
+class Object;
+
+namespace detail {
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+struct ObjectRegistry {
+    std::vector<ObjectSlot> slots = std::vector<ObjectSlot>(1);  // slot 0 is never used
+    std::vector<uint32_t> freeList;
+    uint32_t live = 0;
+};
+// Objects are only made once main() runs (component types register without making
+// any), so this is always constructed before its first use.
+inline ObjectRegistry g_objectRegistry;
+}  // namespace detail
+
 class Object {
 public:
     Object();
@@ -23,9 +41,15 @@ public:
 
     ObjectId id() const { return _id; }
 
-    // The live object behind an id, or null once it is destroyed.
-    static Object* Resolve(ObjectId id);
-    static uint32_t LiveCount();
+    // The live object behind an id, or null once it is destroyed. Inline: every tween
+    // and routine asks this once per frame.
+    static Object* Resolve(ObjectId id) {
+        const detail::ObjectRegistry& r = detail::g_objectRegistry;
+        if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
+        const detail::ObjectSlot& s = r.slots[id.index];
+        return s.generation == id.generation ? s.object : nullptr;
+    }
+    static uint32_t LiveCount() { return detail::g_objectRegistry.live; }
 
 private:
     ObjectId _id;

@@ -77,7 +77,7 @@ std::vector<Scenario> Scenarios() {
              g.LoadJson(kScene);
              g.Step();
          },
-         {"A1.OnDisable", "A.OnDisable", "A1.OnDestroy", "A.OnDestroy", "B.OnDisable", "B.OnDestroy",
+         {"A1.OnDisable", "A.OnDisable", "B.OnDisable", "A1.OnDestroy", "A.OnDestroy", "B.OnDestroy",
           "A.OnCreate", "A1.OnCreate", "B.OnCreate", "A.OnEnable", "A1.OnEnable", "B.OnEnable",
           "B.Start", "A.Start", "A1.Start", "B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate",
           "A1.LateUpdate"}},
@@ -113,6 +113,16 @@ std::vector<Scenario> Scenarios() {
          },
          {"asked", "B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate",
           "A1.OnDisable", "A.OnDisable", "A1.OnDestroy", "A.OnDestroy"}},
+        {"DestroyChildAndParentInOneFrame",
+         [](TestGame& g) {
+             g.engine().Destroy(g.Find("A1"));
+             g.engine().Destroy(g.Find("A"));
+             g.engine().Destroy(g.Find("A1"));  // asked twice: still destroyed once
+             g.Step();
+             g_calls.push_back(g.Find("A") ? "A kept" : "A gone");
+         },
+         {"B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "A1.OnDisable",
+          "A.OnDisable", "A1.OnDestroy", "A.OnDestroy", "A gone"}},
         {"DestroyWithADelay",
          [](TestGame& g) {
              g.engine().Destroy(g.Find("B"), 0.05f);  // three frames at 1/60 s
