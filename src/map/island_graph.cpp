@@ -88,6 +88,7 @@ void IslandGraph::Initialise() {
     _graphMatrix.assign(n * n, 0.f);
     _neighbours.assign(n, {});
     _isLinked.assign(n, 0);
+    _linkedAhead.assign(n, -1);
     _linkedVertexes.clear();
     _newConnections.clear();
     _hasGraph = false;
@@ -217,6 +218,10 @@ void IslandGraph::TryAddToLinkedVertexes(Vertex* vertex) {
     if (position < 0 || _isLinked[static_cast<size_t>(position)]) return;
     _isLinked[static_cast<size_t>(position)] = 1;
     _linkedVertexes.emplace_back(vertex);
+    if (_linkedVertexes.size() >= 3) {
+        const int32_t behind = PositionOf(_linkedVertexes[_linkedVertexes.size() - 3].get());
+        if (behind >= 0) _linkedAhead[static_cast<size_t>(behind)] = _graphPosition[static_cast<size_t>(position)];
+    }
     vertex->SetupVertexInGraph(this);
 }
 

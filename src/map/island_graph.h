@@ -73,9 +73,13 @@ public:
     const Path& FindShortestPath(Vertex* vertex1, Vertex* vertex2) {
         if (!_hasGraph) return EmptyPath();
         const int32_t start = GraphPositionOf(vertex1);
-        const int32_t finish = GraphPositionOf(vertex2);
+        const int32_t at = PositionOf(vertex2);
+        const int32_t finish = at >= 0 ? _graphPosition[static_cast<size_t>(at)] : GraphPositionByName(vertex2);
         if (start < 0 || finish < 0) return EmptyPath();
-        return _routes.Find(start, finish).path;
+        const Path& path = _routes.Find(start, finish).path;
+        // Hives ask about the linked nodes in list order: the route two nodes on is likely next.
+        if (at >= 0) _routes.Prefetch(start, _linkedAhead[static_cast<size_t>(at)]);
+        return path;
     }
     // The nodes named, in order, each the first node of the island with exactly that name. A name
     // that matches no node is left out.
@@ -174,6 +178,7 @@ private:
     std::vector<float> _graphMatrix;                // n x n, 0 where not connected
     std::vector<std::vector<int32_t>> _neighbours;  // per position, ascending: where the row is not 0
     std::vector<uint8_t> _isLinked;                 // per position
+    std::vector<int32_t> _linkedAhead;              // per position: the linked node two places on
     std::vector<Ref<Vertex>> _linkedVertexes;
     std::vector<Ref<Vertex>> _newConnections;
 

@@ -74,6 +74,11 @@ public:
         }
         return FindSlow(start, finish);
     }
+    // Asks the memory for the path a coming question will read, if it is made already.
+    void Prefetch(int32_t start, int32_t finish) const {
+        if (start != _lastStart || !_lastTree || static_cast<uint32_t>(finish) >= _nodeCount) return;
+        __builtin_prefetch(_lastTree->routes[static_cast<size_t>(finish)].path.get());
+    }
     // The length of a path that the last Find handed out, without measuring it again.
     bool LastFoundLength(const std::vector<Ref<Vertex>>* path, float& length) const {
         if (!_lastFound || _lastFound->path.get() != path) return false;
