@@ -42,7 +42,9 @@ void CrossCheck(const Variant& variant, uint32_t seed) {
         // Steps of 3 with a jitter of a quarter: many lengths truncate to the same weight.
         const float x = 3.f * gx + 0.25f * static_cast<float>(rng() % 3);
         const float z = 3.f * gz + 0.25f * static_cast<float>(rng() % 3);
-        nodes.push_back({"N" + std::to_string(i), x, z, rng() % 3 == 0 ? "Beehive" : "FlowerZone", true});
+        std::string name = "N";
+        name += std::to_string(i);  // not "N" + ...: g++ 12 warns falsely about that at -O2
+        nodes.push_back({name, x, z, rng() % 3 == 0 ? "Beehive" : "FlowerZone", true});
     }
     std::vector<std::string> order;
     for (const NodeSpec& n : nodes) order.push_back(n.name);
