@@ -229,8 +229,8 @@ bool RouteCache::ApplyExactly(Tree& tree, int32_t start, const Change& change, u
 }
 
 // _chain holds the nodes whose predecessor just changed: their routes, and every route through
-// them, are dropped, to be made anew when next asked. A node's predecessor is always a neighbour, so the routes through a node
-// are found by walking to the neighbours that name it as their predecessor.
+// them, are dropped, to be made anew when next asked. A node's predecessor is always a neighbour,
+// so the routes through a node are found by walking to the neighbours that name it as theirs.
 void RouteCache::DropChangedRoutes(Tree& tree, uint64_t version) {
     const size_t n = tree.nodes.size();
     if (_stamp.size() != n) {

@@ -54,14 +54,14 @@ public:
 
     // Forgets every answer. nodes is the island graph's list of nodes and must outlive the cache.
     // exactUpdates: every graph vertex stands for one node (no repeated names), so trees may be
-    // updated instead of searched again.
+    // updated instead of searched again. source hands over the current graph when a search needs it.
     void Reset(const std::vector<Ref<Vertex>>* nodes, bool exactUpdates, std::function<SearchGraph()> source);
     // The graph gained one connection and is a new version.
     void GraphChanged(Change change);
 
     // The route from start to finish on the current graph (positions of graph vertices); the shared
     // empty path when finish cannot be reached or there is no graph. The reference stays valid until
-    // the same question is asked again after a change, or the cache is reset: copy it to keep it.
+    // the graph changes or the cache is reset: copy it to keep it.
     const Route& Find(int32_t start, int32_t finish) {
         // A hive asks about many finishes in a row from its own start: that tree is at hand.
         if (start == _lastStart && _lastTree && _lastTree->version == _version &&
