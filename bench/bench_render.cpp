@@ -1,8 +1,12 @@
-// Renders offscreen 720x1280 frames of an island-sized draw list: ground and water, ~50
-// hives, ~40 flower zones of ~30 flowers, ~100 connection ribbons, the bees (the argument),
-// particles and UI text. The goal is a draw count that does not grow with the bees:
-// at most 30 calls per frame. `draw_calls` counts the renderer's own glDraw* calls;
-// `ms_per_frame` includes glFinish, so it is the time the (software) rasteriser needs.
+// Offscreen 720x1280 frames of an island with the bees as the argument. The goal is a
+// draw count that does not grow with the bees: at most 30 calls per frame.
+//  - BM_RenderFrame: a generated scene of game objects (ground, water, hills, ~50 hives,
+//    ~40 flower zones of ~30 flowers, ~100 connection lines, the bees, a HUD) drawn by the
+//    RenderService inside Engine::Step, as the game draws. `build_ms` is the scene walk
+//    that fills the draw list; `ms_per_frame` the whole step including glFinish.
+//  - BM_RenderDrawList: the renderer alone on an equivalent hand-made draw list.
+// `draw_calls` counts the renderer's own glDraw* calls; glFinish makes the times the ones
+// the (software) rasteriser needs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +18,19 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
+#include "platform/camera/camera.h"
+#include "platform/camera/screen.h"
+#include "platform/engine.h"
+#include "platform/render/light.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_burst.h"
+#include "platform/render/post_process.h"
+#include "platform/render/render_service.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_image.h"
 
 namespace hive {
 namespace {
@@ -118,7 +135,7 @@ void FillFrame(RenderFrame& f, const Island& m, int bees, int frameIndex, Partic
     icon.stencil = StencilMode::InsideMask;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+void BM_RenderDrawList(benchmark::State& state) {
     auto context = OffscreenGlContext::Create(720, 1280);
     if (!context) {
         state.SkipWithError("no offscreen OpenGL ES 3 context");
@@ -148,13 +165,189 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
     state.counters["instances"] = renderer.stats().meshInstances;
 }
-BENCHMARK(BM_RenderFrame)
+BENCHMARK(BM_RenderDrawList)
     ->ArgNames({"bees", "post"})
     ->Args({0, 0})
     ->Args({1000, 0})
     ->Args({10000, 0})
     ->Args({30000, 0})
     ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- the same island as scene objects, through the render service
+
+std::unique_ptr<MeshAsset> Model(const char* name, int segments, std::vector<MeshPrimitive> parts,
+                                 std::vector<Vec3> positions, std::vector<Vec3> scales, std::vector<Color> colors) {
+    auto m = std::make_unique<MeshAsset>();
+    m->_segments = segments;
+    m->SetName(name);
+    m->_parts = std::move(parts);
+    m->_positions = std::move(positions);
+    m->_scales = std::move(scales);
+    m->_colors = std::move(colors);
+    return m;
+}
+
+struct SceneIsland {
+    std::vector<Transform*> bees;
+    std::vector<Vec3> hives, zones;
+    std::vector<ParticleBurst*> bursts;
+};
+
+MeshRenderer* Put(Engine& e, const char* name, Vec3 at, Vec3 scale, Color color, Transform* parent = nullptr) {
+    GameObject* g = e.CreateObject(name, parent);
+    g->transform().SetPosition(at);
+    g->transform().SetLocalScale(scale);
+    auto* r = g->AddComponent<MeshRenderer>();
+    r->SetColor(color);
+    return r;
+}
+
+SceneIsland BuildSceneIsland(Engine& e, int bees) {
+    SceneIsland island;
+    Resources& res = e.resources();
+    res.Add(Model("BenchHive", 12, {MeshPrimitive::Cylinder, MeshPrimitive::Cone, MeshPrimitive::Disc},
+                  {{0, 0.4f, 0}, {0, 1.1f, 0}, {0, 0.3f, 0.51f}}, {{1, 0.8f, 1}, {1.3f, 0.6f, 1.3f}, {0.3f, 1, 0.3f}},
+                  {{0.95f, 0.75f, 0.2f, 1}, {0.6f, 0.35f, 0.15f, 1}, {0.1f, 0.05f, 0, 1}}));
+    res.Add(Model("BenchFlower", 8, {MeshPrimitive::Cylinder, MeshPrimitive::Disc, MeshPrimitive::Sphere},
+                  {{0, 0.2f, 0}, {0, 0.41f, 0}, {0, 0.42f, 0}}, {{0.06f, 0.4f, 0.06f}, {0.32f, 1, 0.32f}, {0.16f, 0.16f, 0.16f}},
+                  {{0.3f, 0.6f, 0.2f, 1}, {1, 1, 1, 1}, {1, 0.85f, 0.2f, 1}}));
+    res.Add(Model("BenchBee", 6, {MeshPrimitive::Sphere, MeshPrimitive::Disc, MeshPrimitive::Disc},
+                  {{0, 0, 0}, {0.25f, 0.3f, 0}, {-0.25f, 0.3f, 0}}, {{0.7f, 0.6f, 1}, {0.7f, 1, 0.7f}, {0.7f, 1, 0.7f}},
+                  {{1, 1, 1, 1}, {0.9f, 0.95f, 1, 0.9f}, {0.9f, 0.95f, 1, 0.9f}}));
+    auto* hiveModel = res.Load<MeshAsset>("BenchHive");
+    auto* flowerModel = res.Load<MeshAsset>("BenchFlower");
+    auto* beeModel = res.Load<MeshAsset>("BenchBee");
+
+    GameObject* cam = e.CreateObject("Camera");
+    cam->transform().SetRotation(glm::angleAxis(glm::radians(55.0f), Vec3(1, 0, 0)));
+    cam->transform().SetPosition(-(cam->transform().rotation() * Vec3(0, 0, 1)) * 60.0f);
+    cam->AddComponent<Camera>()->SetOrthographicSize(14.0f);
+    e.CreateObject("Sun")->AddComponent<Light>();
+
+    Put(e, "Water", {0, -0.3f, 0}, {80, 1, 80}, {0.2f, 0.45f, 0.9f, 0.85f})->SetPrimitive(MeshPrimitive::Disc);
+    Put(e, "Ground", {0, -0.5f, 0}, {22, 1, 30}, {0.45f, 0.75f, 0.35f, 1})->SetPrimitive(MeshPrimitive::Box);
+    for (int h = 0; h < 6; ++h)
+        Put(e, "Hill", {-8.0f + 3.2f * h, -0.3f, 12}, {3, 1.5f, 3}, {0.4f, 0.65f, 0.3f, 1})
+            ->SetPrimitive(MeshPrimitive::Sphere);
+    for (int h = 0; h < 50; ++h) {
+        Vec3 p(-9.0f + (h % 10) * 2.0f, 0, -13.0f + (h / 10) * 1.6f);
+        island.hives.push_back(p);
+        Put(e, "Beehive", p, Vec3(0.8f), {1, 1, 1, 1})->SetMesh(hiveModel);
+    }
+    for (int z = 0; z < 40; ++z) {
+        Vec3 c(-9.0f + (z % 8) * 2.6f, 0.01f, -3.0f + (z / 8) * 3.0f);
+        island.zones.push_back(c);
+        MeshRenderer* plate = Put(e, "FlowerZone", c, {2.2f, 1, 2.2f}, {0.55f, 0.8f, 0.4f, 1});
+        plate->SetPrimitive(MeshPrimitive::Disc);
+        const Color colour = (z % 3 == 0) ? Color{0.9f, 0.3f, 0.6f, 1} : (z % 3 == 1) ? Color{0.6f, 0.4f, 1, 1}
+                                                                                       : Color{1, 0.6f, 0.2f, 1};
+        for (int k = 0; k < 30; ++k) {
+            float a = k * 2.39996f, r = 0.18f * std::sqrt(static_cast<float>(k));
+            Put(e, "Flower", c + Vec3(std::cos(a) * r, 0, std::sin(a) * r), Vec3(1), colour)->SetMesh(flowerModel);
+        }
+        GameObject* effect = e.CreateObject("PetalsDrop");
+        effect->transform().SetPosition(c);
+        auto* burst = effect->AddComponent<ParticleBurst>();
+        burst->SetCount(24);
+        burst->SetColor({1, 0.9f, 0.4f, 1});
+        island.bursts.push_back(burst);
+    }
+    for (int l = 0; l < 100; ++l) {
+        Vec3 a = island.hives[static_cast<size_t>(l % 50)], b = island.zones[static_cast<size_t>((l * 7) % 40)];
+        Vec3 mid = (a + b) * 0.5f + Vec3(0.5f, 0, 0);
+        auto* line = e.CreateObject("Connection")->AddComponent<LineRenderer>();
+        line->SetPositions({a + Vec3(0, 0.05f, 0), mid + Vec3(0, 0.05f, 0), b + Vec3(0, 0.05f, 0)});
+        line->SetWidth(0.12f);
+        line->SetColor({1, 1, 1, 0.8f});
+    }
+    for (int b = 0; b < bees; ++b) {
+        MeshRenderer* bee = Put(e, "Bee", island.hives[static_cast<size_t>(b % 50)], Vec3(0.18f),
+                                b % 5 == 0 ? Color{0.3f, 0.6f, 1, 1} : Color{1, 0.8f, 0.1f, 1});
+        bee->SetMesh(beeModel);
+        bee->SetEmission(0.1f);
+        island.bees.push_back(&bee->transform());
+    }
+
+    GameObject* hud = e.CreateObject("Hud");
+    hud->AddComponent<Canvas>();
+    auto label = [&](const char* text, Vec2 at, Vec2 size, float fontSize) {
+        GameObject* g = e.CreateObject("Label", &hud->transform());
+        auto* rect = g->AddComponent<RectTransform>();
+        rect->SetSizeDelta(size);
+        rect->SetAnchoredPosition(at);
+        auto* back = e.CreateObject("Back", &g->transform());
+        auto* backRect = back->AddComponent<RectTransform>();
+        backRect->SetSizeDelta(size);
+        back->AddComponent<UiImage>()->SetColor({0, 0, 0, 0.5f});
+        GameObject* t = e.CreateObject("Text", &g->transform());
+        t->AddComponent<RectTransform>()->SetSizeDelta(size);
+        auto* txt = t->AddComponent<Text>();
+        txt->SetText(text);
+        txt->SetFontSize(fontSize);
+    };
+    label("Meadow Isle  \xC2\xB7  Level 3", {0, 880}, {1080, 150}, 60);
+    for (int z = 0; z < 12; ++z) label((std::to_string(z * 3 + 1) + "/30").c_str(), {-450.0f + 80 * z, 600}, {80, 40}, 30);
+    return island;
+}
+
+void MoveBees(SceneIsland& island, int frameIndex) {
+    const float t = static_cast<float>(frameIndex) / 60.0f;
+    for (size_t b = 0; b < island.bees.size(); ++b) {
+        const Vec3 from = island.hives[b % 50], to = island.zones[b % 40];
+        const float s = std::fmod(t * 0.3f + static_cast<float>(b) * 0.618f, 1.0f);
+        island.bees[b]->SetPosition(glm::mix(from, to, s) + Vec3(0, 0.8f + 0.1f * std::sin(static_cast<float>(b) + t * 5), 0));
+    }
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    auto context = OffscreenGlContext::Create(720, 1280);
+    if (!context) {
+        state.SkipWithError("no offscreen OpenGL ES 3 context");
+        return;
+    }
+    const int bees = static_cast<int>(state.range(0));
+    double totalMs = 0, buildMs = 0;
+    int maxDraws = 0;
+    {
+        Engine engine;
+        engine.Service<Screen>().SetSize(720, 1280);
+        SceneIsland island = BuildSceneIsland(engine, bees);
+        auto& render = engine.Service<RenderService>();
+        render.SetContext(context.get());
+        int frameIndex = 0;
+        engine.Step();  // Starts and the first uploads
+        for (auto _ : state) {
+            // The scene walk on its own, moved bees' matrices included, outside the timing.
+            state.PauseTiming();
+            MoveBees(island, ++frameIndex);
+            auto buildStart = std::chrono::steady_clock::now();
+            render.BuildFrame();
+            buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+            MoveBees(island, ++frameIndex);
+            if (frameIndex % 30 < 2) island.bursts[static_cast<size_t>(frameIndex / 30 % 40)]->Play();
+            state.ResumeTiming();
+            auto start = std::chrono::steady_clock::now();
+            engine.Step();
+            glFinish();
+            totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            maxDraws = std::max(maxDraws, render.stats().drawCalls);
+        }
+        if (const char* shot = std::getenv("HIVE_BENCH_SHOT")) render.SaveScreenshot(shot);
+        state.counters["instances"] = render.stats().meshInstances;
+        render.SetContext(nullptr);
+    }
+    state.counters["draw_calls"] = maxDraws;
+    state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"bees"})
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

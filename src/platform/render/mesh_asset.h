@@ -4,6 +4,8 @@
 // space. The lists run side by side: part i is _parts[i] at _positions[i], turned by
 // _rotations[i] (Euler degrees), sized by _scales[i], tinted by _colors[i]; a list that is
 // shorter than _parts leaves the rest at the origin, unturned, unit size and white.
+// _segments sets how round the round parts are: a bee a few pixels across wants 6, a
+// hive close to the camera 16; every triangle of a model is paid once per copy on screen.
 //   data/assets/models/Beehive_1.json:
 //   {"type": "MeshAsset", "_parts": ["Cylinder", "Cone"], "_positions": [[0, 0.4, 0], [0, 1.1, 0]],
 //    "_colors": ["#F2C033FF", "#9A5A26FF"]}
@@ -19,8 +21,9 @@ namespace hive {
 // unit across (a disc lies flat, a cone points up).
 enum class MeshPrimitive { None, Box, Sphere, Cylinder, Cone, Disc };
 
-// The unit primitive's triangles (empty for None).
-MeshData MakePrimitive(MeshPrimitive primitive);
+// The unit primitive's triangles (empty for None); `segments` around the round ones
+// (kept within 3..64; a sphere has half as many rings).
+MeshData MakePrimitive(MeshPrimitive primitive, int segments = 16);
 
 class MeshAsset : public DataAsset {
     HIVE_DATA_ASSET(MeshAsset)
@@ -35,6 +38,7 @@ public:
     std::vector<Vec3> _rotations;
     std::vector<Vec3> _scales;
     std::vector<Color> _colors;
+    int32_t _segments = 16;
 };
 
 }  // namespace hive
