@@ -88,7 +88,7 @@ void IslandGraph::Initialise() {
     _graphMatrix.assign(n * n, 0.f);
     _neighbours.assign(n, {});
     _isLinked.assign(n, 0);
-    _linkedAhead.assign(n, -1);
+    _linkedAhead.assign(n, LinkedAhead{});
     _linkedVertexes.clear();
     _newConnections.clear();
     _hasGraph = false;
@@ -218,9 +218,15 @@ void IslandGraph::TryAddToLinkedVertexes(Vertex* vertex) {
     if (position < 0 || _isLinked[static_cast<size_t>(position)]) return;
     _isLinked[static_cast<size_t>(position)] = 1;
     _linkedVertexes.emplace_back(vertex);
-    if (_linkedVertexes.size() >= 3) {
-        const int32_t behind = PositionOf(_linkedVertexes[_linkedVertexes.size() - 3].get());
-        if (behind >= 0) _linkedAhead[static_cast<size_t>(behind)] = _graphPosition[static_cast<size_t>(position)];
+    const size_t count = _linkedVertexes.size();
+    const int32_t here = _graphPosition[static_cast<size_t>(position)];
+    if (count >= 3) {
+        const int32_t behind = PositionOf(_linkedVertexes[count - 3].get());
+        if (behind >= 0) _linkedAhead[static_cast<size_t>(behind)].soon = here;
+    }
+    if (count >= 5) {
+        const int32_t behind = PositionOf(_linkedVertexes[count - 5].get());
+        if (behind >= 0) _linkedAhead[static_cast<size_t>(behind)].later = here;
     }
     vertex->SetupVertexInGraph(this);
 }

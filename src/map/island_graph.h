@@ -77,8 +77,11 @@ public:
         const int32_t finish = at >= 0 ? _graphPosition[static_cast<size_t>(at)] : GraphPositionByName(vertex2);
         if (start < 0 || finish < 0) return EmptyPath();
         const Path& path = _routes.Find(start, finish).path;
-        // Hives ask about the linked nodes in list order: the route two nodes on is likely next.
-        if (at >= 0) _routes.Prefetch(start, _linkedAhead[static_cast<size_t>(at)]);
+        // Hives ask about the linked nodes in list order: the routes a few nodes on come soon.
+        if (at >= 0) {
+            const LinkedAhead& ahead = _linkedAhead[static_cast<size_t>(at)];
+            _routes.Prefetch(start, ahead.soon, ahead.later);
+        }
         return path;
     }
     // The nodes named, in order, each the first node of the island with exactly that name. A name
@@ -178,7 +181,11 @@ private:
     std::vector<float> _graphMatrix;                // n x n, 0 where not connected
     std::vector<std::vector<int32_t>> _neighbours;  // per position, ascending: where the row is not 0
     std::vector<uint8_t> _isLinked;                 // per position
-    std::vector<int32_t> _linkedAhead;              // per position: the linked node two places on
+    struct LinkedAhead {
+        int32_t soon = -1;   // graph position of the linked node two places on
+        int32_t later = -1;  // and four places on
+    };
+    std::vector<LinkedAhead> _linkedAhead;  // per position
     std::vector<Ref<Vertex>> _linkedVertexes;
     std::vector<Ref<Vertex>> _newConnections;
 

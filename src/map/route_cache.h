@@ -74,10 +74,14 @@ public:
         }
         return FindSlow(start, finish);
     }
-    // Asks the memory for the path a coming question will read, if it is made already.
-    void Prefetch(int32_t start, int32_t finish) const {
-        if (start != _lastStart || !_lastTree || static_cast<uint32_t>(finish) >= _nodeCount) return;
-        __builtin_prefetch(_lastTree->routes[static_cast<size_t>(finish)].path.get());
+    // Asks the memory for what coming questions will read: the path of a question soon, the route
+    // entry of one further on.
+    void Prefetch(int32_t start, int32_t soon, int32_t later) const {
+        if (start != _lastStart || !_lastTree) return;
+        if (static_cast<uint32_t>(later) < _nodeCount) __builtin_prefetch(&_lastTree->routes[static_cast<size_t>(later)]);
+        if (static_cast<uint32_t>(soon) < _nodeCount) {
+            __builtin_prefetch(_lastTree->routes[static_cast<size_t>(soon)].path.get());
+        }
     }
     // The length of a path that the last Find handed out, without measuring it again.
     bool LastFoundLength(const std::vector<Ref<Vertex>>* path, float& length) const {
