@@ -2,7 +2,7 @@
 #   make play   installs what is missing, builds, starts the game
 #   make test   installs what is missing, builds, runs the whole suite under the
 #               sanitizers, then builds and checks the optimised program
-.PHONY: play test bench deps dev release check-data clean
+.PHONY: play test bench screenshot deps dev release check-data clean
 
 JOBS ?= $(shell nproc)
 
@@ -28,6 +28,10 @@ test: dev
 
 bench: release
 	@for b in build/release/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
+
+screenshot: release
+	@mkdir -p docs
+	build/release/hive-isles --headless --frames 120 --size 540x960 --screenshot docs/island1.png --save "$$(mktemp -d)/save.db"
 
 clean:
 	rm -rf build
