@@ -1,22 +1,169 @@
 #include "bees/bee_movement.h"
 
+#include <utility>
+
+#include "bees/beehive.h"
+#include "bees/resource_item.h"
+#include "flowers/flower.h"
+#include "flowers/flower_box.h"
+#include "map/vertex.h"
+#include "platform/tween/tween.h"
+
 namespace hive {
 
 HIVE_REGISTER_COMPONENT(BeeMovement);
 
+void BeeMovement::Reflect(FieldVisitor& v) {
+    v("_bee", _bee);
+    v("_xWindingZone", _xWindingZone);
+    v("_zWindingZone", _zWindingZone);
+    v("_windingMaxDistance", _windingMaxDistance);
+    v("_xVertexRandomZone", _xVertexRandomZone);
+    v("_zVertexRandomZone", _zVertexRandomZone);
+}
+
 void BeeMovement::OnEnable() {
     Bee* bee = _bee ? _bee.get() : GetComponent<Bee>();
     if (!bee) return;
+    _bee = bee;
     _pathFarmStarted = bee->PathFarmStarted.Subscribe([this](const Path& path) { OnPathFarmStarted(path); });
 }
 
 void BeeMovement::OnDisable() { _pathFarmStarted.Reset(); }
 
+void BeeMovement::Start() {
+    if (_currentFlySequence == FlySequence::None) _currentFlySequence = FlySequence::RandomWind;
+    StartFlySequence();
+}
+
+Flower* BeeMovement::TripFlower() const { return _currentFlower.get(); }
+
 void BeeMovement::OnPathFarmStarted(const Path& path) {
-    // The hive hands the same list object again after every change that leaves its
-    // choice standing; only a new list is a new path.
-    if (path == _currentPath) return;
+    // The hive hands the same list object again after every change that leaves its choice
+    // standing; only another list is a new path. Hives never hand out an empty one, and a bee
+    // given one anyway keeps what it flies.
+    if (path == _currentPath || IsEmptyPath(path)) return;
     _currentPath = path;
+    _currentFlySequence = FlySequence::PickAndDeliverResource;
+}
+
+void BeeMovement::StartFlySequence() { CurrentFlySequence(false); }
+
+void BeeMovement::CurrentFlySequence(bool homeward) {
+    switch (_currentFlySequence) {
+        case FlySequence::None:
+            return;
+        case FlySequence::RandomWind:
+            RandomWind();
+            return;
+        case FlySequence::PickAndDeliverResource:
+            if (homeward) {
+                // The reversed path of the trip just ended; the old trip path becomes the buffer
+                // for this trip's own reverse.
+                std::swap(_tripPath, _backwardPath);
+            } else {
+                _tripPath.assign(_currentPath->begin(), _currentPath->end());
+            }
+            PickAndDeliverResource();
+            return;
+    }
+}
+
+void BeeMovement::RandomWind() {
+    Random& random = Engine::Current().random();
+    const Vec3 bee = transform().position();
+    const Transform* homeTransform = _bee ? _bee->GetHomeBeehiveTransform() : nullptr;
+    const Vec3 home = homeTransform ? homeTransform->position() : bee;
+    Vec3 target(home.x, bee.y, home.z);
+    if (glm::distance(bee, home) < _windingMaxDistance) {
+        const float dx = random.Range(-_xWindingZone, _xWindingZone);
+        const float dz = random.Range(-_zWindingZone, _zWindingZone);
+        target = Vec3(bee.x + dx, bee.y, bee.z + dz);
+    }
+    Tween::LookAt(this, target, kTurnSeconds);
+    Ref<BeeMovement> self(this);
+    Tween::Move(this, target, kHopSeconds).SetEase(Ease::Linear).OnComplete([self] {
+        if (BeeMovement* movement = self.get()) movement->CurrentFlySequence(false);
+    });
+}
+
+namespace {
+
+FlowerBox* FlowerBoxOf(const Vertex* v) { return v ? v->GetComponent<FlowerBox>() : nullptr; }
+
+}  // namespace
+
+void BeeMovement::PickAndDeliverResource() {
+    Random& random = Engine::Current().random();
+    const float height = transform().position().y;
+    const size_t n = _tripPath.size();
+    _legTargets.clear();
+    _currentFlower.Reset();
+    _tripLegSeconds = _speedBetweenBeehives;
+    Ref<BeeMovement> self(this);
+
+    SequenceHandle trip = Tween::Sequence();
+    for (size_t i = 1; i < n; ++i) {
+        Vertex* v = _tripPath[i].get();
+        if (!v) continue;  // its island is going away
+        const Vec3 node = v->transform().position();
+        Vec3 target;
+        if (FlowerBox* zone = FlowerBoxOf(v)) {
+            // Only the far end of an outward trip is a flower zone on the paths hives hand out.
+            FlowerBox* farEnd = FlowerBoxOf(_tripPath[n - 1].get());
+            if (!farEnd) farEnd = zone;
+            Vertex* entry = _tripPath[n >= 2 ? n - 2 : 0].get();
+            Flower* flower = farEnd->GetRandomFlower(entry ? entry->transform().position() : node);
+            _currentFlower = flower;
+            const Vec3 aim = flower ? flower->transform().position() : node;
+            target = Vec3(aim.x, height, aim.z);
+        } else {
+            const float dx = random.Range(-_xVertexRandomZone, _xVertexRandomZone);
+            const float dz = random.Range(-_zVertexRandomZone, _zVertexRandomZone);
+            target = Vec3(node.x + dx, height, node.z + dz);
+        }
+        const uint32_t leg = static_cast<uint32_t>(_legTargets.size());
+        _legTargets.push_back(target);
+        trip.Append(Tween::Move(this, target, _tripLegSeconds).SetEase(Ease::Linear).OnStart([self, leg] {
+            if (BeeMovement* movement = self.get()) movement->OnLegStarted(leg);
+        }));
+    }
+    _backwardPath.assign(_tripPath.rbegin(), _tripPath.rend());
+    trip.AppendInterval(random.Range(kPauseMin, kPauseMax));
+    trip.OnComplete([self] {
+        if (BeeMovement* movement = self.get()) movement->OnTripCompleted();
+    });
+}
+
+void BeeMovement::OnLegStarted(uint32_t leg) {
+    if (leg < _legTargets.size()) Tween::LookAt(this, _legTargets[leg], kTurnSeconds);
+}
+
+void BeeMovement::OnTripCompleted() {
+    Bee* bee = _bee.get();
+    if (!bee) return;
+    const Beehive* home = bee->GetHomeBeehive();
+    const Vertex* homeNode = home ? home->GetVertex() : nullptr;
+    Vertex* last = _tripPath.empty() ? nullptr : _tripPath.back().get();
+
+    if (!last || last == homeNode) {
+        bee->DeliverResource();
+        CurrentFlySequence(false);
+        return;
+    }
+    if (FlowerBox* zone = last->GetComponent<FlowerBox>()) {
+        // The capacity is read again before every piece: the last one can clear the zone, and the
+        // re-planning that follows may touch the hive's bees.
+        for (int32_t i = 0; i < bee->GetBeeCapacity(); ++i) {
+            bee->PickResource(zone->PickResource());
+            zone->PickFlowerPetal(_currentFlower.get());
+        }
+        BeeArrivedAtFlower.Raise();
+    } else if (IResourcable* source = last->GetComponent<IResourcable>()) {
+        const int32_t capacity = bee->GetBeeCapacity();
+        for (int32_t i = 0; i < capacity; ++i) bee->PickResource(source->PickResource());
+    }
+    CurrentFlySequence(true);
 }
 
 }  // namespace hive

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bees/beehive.h"
+#include "flowers/flower_box.h"
 #include "platform/math.h"
 
 namespace hive {
@@ -128,6 +129,7 @@ bool IslandGraph::IsOpenEnd(const Vertex& node) const {
     // Flower zones (open once bought) and hives (open while selectable) decide here; a node that
     // carries neither is always open. The flower zone's test comes first: a cleared zone has lost its
     // FlowerBox and gained a selectable hive.
+    if (const FlowerBox* zone = node.GetComponent<FlowerBox>(); zone && !zone->IsMined()) return zone->IsBought();
     if (node.GetComponent<Beehive>()) return node.IsSelectable();
     return true;
 }

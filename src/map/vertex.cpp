@@ -1,5 +1,6 @@
 #include "map/vertex.h"
 
+#include "flowers/flower_box.h"
 #include "map/island_graph.h"
 #include "map/zone.h"
 
@@ -9,11 +10,11 @@ HIVE_REGISTER_COMPONENT(Vertex);
 
 namespace {
 
-// The zone a flower zone opens when it is cleared: the FlowerBox on the same object names it. Until
-// flower zones exist in the game no node has one, and such a node simply has no zone.
+// The zone a flower zone opens when it is cleared: the FlowerBox on the same object names it. A node
+// without one (a hand-made scene) simply has no zone.
 hive::Zone* ZoneUnlockedBy(const Vertex& flowerZone) {
-    (void)flowerZone;
-    return nullptr;
+    const FlowerBox* box = flowerZone.GetComponent<FlowerBox>();
+    return box ? box->GetZone() : nullptr;
 }
 
 }  // namespace
