@@ -1,0 +1,2 @@
+def report(islands):
+    return 0

@@ -1,0 +1,822 @@
+# Everything the islands are made of: templates (data/prefabs/), data assets and models
+# (data/assets/), UI pictures, and the three scenes built from layout.py.
+import math
+import random
+
+import sprites
+from layout import ISLANDS
+from writer import AssetName, Ref
+
+COLOURS = ["Yellow", "Purple", "Orange", "Green", "Blue"]
+
+# Petals, pieces, zone rims and hive emblems. Picked to stay apart in hue and in lightness, so
+# they read on the grass and on a phone in sunlight; the outline shape below tells them apart
+# without colour.
+ZONE_RGB = {
+    "Yellow": "#F9CB2EFF",
+    "Purple": "#9C5BD9FF",
+    "Orange": "#F2761DFF",
+    "Green": "#1F9E55FF",
+    "Blue": "#3F83E6FF",
+}
+SHAPE_OF = {"Yellow": "circle", "Purple": "diamond", "Orange": "square", "Green": "cross", "Blue": "star"}
+
+WATER = "#3B8FCCFF"
+SHALLOW = "#6FBFDFFF"
+SAND = "#E9D9A6FF"
+GRASS = "#9ACD62FF"
+GRASS_DARK = "#7DB24CFF"
+SOIL = "#8C6142FF"
+HONEY = "#F0B43CFF"
+HONEY_DARK = "#C98A22FF"
+WAX = "#F6D57AFF"
+INK = "#3A2A1AFF"
+WHITE = "#FFFFFFFF"
+
+# The folders (and files) under data/ that this script owns and keeps in step.
+OWNED_FOLDERS = [
+    "prefabs/bees", "prefabs/flowers", "prefabs/effects", "prefabs/lines", "prefabs/models", "prefabs/ui",
+    "assets/bees", "assets/beehives", "assets/materials", "assets/models", "assets/sprites",
+    "scenes/island1.json", "scenes/island2.json", "scenes/island3.json", "scenes/build.json",
+]
+
+# Camera: pitched down 60 degrees, 30 units back from the point it looks at.
+CAMERA_PITCH = 60.0
+CAMERA_DISTANCE = 30.0
+
+
+# ---------------------------------------------------------------- document helpers
+
+def c(type_name, **fields):
+    d = {"type": type_name}
+    d.update(fields)
+    return d
+
+
+def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, active=None):
+    d = {"name": name}
+    if active is not None:
+        d["active"] = active
+    if pos is not None:
+        d["position"] = [float(v) for v in pos]
+    if rot is not None:
+        d["rotation"] = [float(v) for v in rot]
+    if scale is not None:
+        d["scale"] = scale if isinstance(scale, (int, float)) else [float(v) for v in scale]
+    if comps:
+        d["components"] = comps
+    if children:
+        d["children"] = children
+    return d
+
+
+def mesh_asset(parts):
+    """parts: (primitive, position, scale, colour[, rotation])."""
+    doc = {"type": "MeshAsset", "_parts": [], "_positions": [], "_rotations": [], "_scales": [], "_colors": []}
+    for p in parts:
+        prim, pos, scale, colour = p[:4]
+        rot = p[4] if len(p) > 4 else (0, 0, 0)
+        doc["_parts"].append(prim)
+        doc["_positions"].append([round(float(v), 3) for v in pos])
+        doc["_rotations"].append([float(v) for v in rot])
+        doc["_scales"].append([round(float(v), 3) for v in scale])
+        doc["_colors"].append(colour)
+    return doc
+
+
+def renderer(mesh=None, primitive=None, colour=None, material=None, emission=None):
+    f = {}
+    if primitive:
+        f["_primitive"] = primitive
+    if mesh:
+        f["_mesh"] = AssetName(mesh, "MeshAsset")
+    if material:
+        f["_material"] = AssetName(material, "MaterialAsset")
+    if colour:
+        f["_color"] = colour
+    if emission is not None:
+        f["_emission"] = emission
+    return c("MeshRenderer", **f)
+
+
+def rect(size=None, anchor=None, anchor_min=None, anchor_max=None, pos=None, pivot=None):
+    f = {}
+    if anchor is not None:
+        anchor_min = anchor_max = anchor
+    if anchor_min is not None:
+        f["_anchorMin"] = list(anchor_min)
+    if anchor_max is not None:
+        f["_anchorMax"] = list(anchor_max)
+    if pivot is not None:
+        f["_pivot"] = list(pivot)
+    if size is not None:
+        f["_sizeDelta"] = list(size)
+    if pos is not None:
+        f["_anchoredPosition"] = list(pos)
+    return c("RectTransform", **f)
+
+
+def image(colour=WHITE, sprite=None, raycast=None):
+    f = {"_color": colour}
+    if sprite:
+        f["_sprite"] = AssetName(sprite, "SpriteAsset")
+    if raycast is not None:
+        f["_raycastTarget"] = raycast
+    return c("UiImage", **f)
+
+
+def text(value, size=40, colour=WHITE, align=None):
+    f = {"_text": value, "_fontSize": size, "_color": colour}
+    if align:
+        f["_alignment"] = align
+    return c("Text", **f)
+
+
+# ---------------------------------------------------------------- models
+
+def emblem_parts(shape, colour, y, size=1.0):
+    s = size
+    if shape == "circle":
+        return [("Cylinder", (0, y, 0), (0.5 * s, 0.12, 0.5 * s), colour)]
+    if shape == "diamond":
+        return [("Box", (0, y, 0), (0.38 * s, 0.12, 0.38 * s), colour, (0, 45, 0))]
+    if shape == "square":
+        return [("Box", (0, y, 0), (0.42 * s, 0.12, 0.42 * s), colour)]
+    if shape == "cross":
+        return [("Box", (0, y, 0), (0.56 * s, 0.12, 0.17 * s), colour),
+                ("Box", (0, y, 0), (0.17 * s, 0.12, 0.56 * s), colour)]
+    if shape == "star":
+        return [("Box", (0, y, 0), (0.6 * s, 0.12, 0.14 * s), colour, (0, a, 0)) for a in (0, 60, 120)]
+    raise ValueError(shape)
+
+
+def patch_parts(shape, colour):
+    """A zone's ground: soil in the colour's outline over a rim of the colour."""
+    parts = []
+    for layer, (col, grow, y) in enumerate(((colour, 0.45, 0.01), (SOIL, 0.0, 0.03))):
+        g = grow
+        if shape == "circle":
+            parts.append(("Cylinder", (0, y, 0), (3.7 + g, 0.02, 3.7 + g), col))
+        elif shape == "diamond":
+            parts.append(("Box", (0, y, 0), (2.75 + g, 0.02, 2.75 + g), col, (0, 45, 0)))
+        elif shape == "square":
+            parts.append(("Box", (0, y, 0), (3.3 + g, 0.02, 3.3 + g), col))
+        elif shape == "cross":
+            parts.append(("Box", (0, y, 0), (4.0 + g, 0.02, 1.6 + g), col))
+            parts.append(("Box", (0, y, 0), (1.6 + g, 0.02, 4.0 + g), col))
+        elif shape == "star":
+            for a in (0, 60, 120):
+                parts.append(("Box", (0, y, 0), (4.1 + g, 0.02, 1.3 + g), col, (0, a, 0)))
+    return parts
+
+
+# Where flowers may stand inside each outline: boxes well below the zone (the storage looks
+# for them more than 10 units down), the first of which gives the spawn radius.
+def area_boxes(shape):
+    if shape == "circle":
+        return [((2.5, 0.2, 2.5), 0)]
+    if shape == "diamond":
+        return [((2.3, 0.2, 2.3), 45)]
+    if shape == "square":
+        return [((2.8, 0.2, 2.8), 0)]
+    if shape == "cross":
+        return [((3.4, 0.2, 1.1), 0), ((1.1, 0.2, 3.4), 0)]
+    if shape == "star":
+        return [((3.5, 0.2, 0.9), 0), ((3.5, 0.2, 0.9), 60), ((3.5, 0.2, 0.9), 120)]
+    raise ValueError(shape)
+
+
+def hive_mesh(colour_name, level):
+    """A straw skep that grows a ring and a size with each level, on a plinth of its colour,
+    with its colour's emblem on top."""
+    col = ZONE_RGB[colour_name]
+    s = (1.0, 1.22, 1.45)[level - 1]
+    rings = level + 1
+    parts = [("Cylinder", (0, 0.03, 0), (1.7 * s, 0.06, 1.7 * s), col)]
+    y = 0.06
+    h = 0.32 * s
+    for i in range(rings):
+        w = (1.25 - 0.16 * i) * s
+        tint = HONEY if i % 2 == 0 else WAX
+        parts.append(("Cylinder", (0, y + h / 2, 0), (w, h, w), tint))
+        y += h * 0.92
+    top = (1.25 - 0.16 * rings) * s
+    parts.append(("Sphere", (0, y, 0), (top + 0.1, 0.5 * s, top + 0.1), HONEY))
+    parts.append(("Box", (0, 0.06 + 0.17 * s, -0.6 * s), (0.34 * s, 0.24 * s, 0.1), INK))
+    emblem_y = y + 0.25 * s + 0.06
+    parts += emblem_parts(SHAPE_OF[colour_name], col, emblem_y, size=1.0 + 0.25 * (level - 1))
+    if level == 3:
+        parts.append(("Cone", (0, emblem_y + 0.32, 0), (0.26, 0.4, 0.26), HONEY_DARK))
+    return mesh_asset(parts)
+
+
+def bee_mesh(level):
+    # Bigger, darker and crowned with each level, so an upgrade shows on every bee.
+    s = (1.0, 1.18, 1.36)[level - 1]
+    body = ("#FFD23AFF", "#FFB020FF", "#FF9010FF")[level - 1]
+    parts = [
+        ("Sphere", (0, 0, 0), (0.36 * s, 0.32 * s, 0.5 * s), body),
+        ("Box", (0, 0, -0.06 * s), (0.37 * s, 0.08 * s, 0.07 * s), INK),
+        ("Box", (0, 0, 0.1 * s), (0.35 * s, 0.08 * s, 0.07 * s), INK),
+        ("Sphere", (0, 0.02 * s, 0.27 * s), (0.2 * s, 0.2 * s, 0.2 * s), INK),
+        ("Sphere", (-0.2 * s, 0.17 * s, -0.02), (0.3 * s, 0.04, 0.2 * s), "#FFFFFFD0", (0, 0, 20)),
+        ("Sphere", (0.2 * s, 0.17 * s, -0.02), (0.3 * s, 0.04, 0.2 * s), "#FFFFFFD0", (0, 0, -20)),
+    ]
+    if level == 3:
+        parts.append(("Cone", (0, 0.22 * s, 0.24 * s), (0.14, 0.16, 0.14), "#FFE9A0FF"))
+    return mesh_asset(parts)
+
+
+def petal_parts():
+    return [("Sphere", (0, 0, 0.16), (0.17, 0.05, 0.3), WHITE)]
+
+
+PROP_MESHES = {
+    "Tree": [("Cylinder", (0, 0.4, 0), (0.28, 0.8, 0.28), "#8A5A33FF"),
+             ("Sphere", (0, 1.35, 0), (1.5, 1.3, 1.5), "#4E9A3CFF"),
+             ("Sphere", (0.35, 1.7, 0.2), (0.9, 0.8, 0.9), "#5FAE47FF")],
+    "Pine": [("Cylinder", (0, 0.3, 0), (0.24, 0.6, 0.24), "#7A4E2CFF"),
+             ("Cone", (0, 1.1, 0), (1.3, 1.2, 1.3), "#2F7D45FF"),
+             ("Cone", (0, 1.75, 0), (0.95, 1.0, 0.95), "#3A8F50FF")],
+    "Rock": [("Sphere", (0, 0.2, 0), (1.1, 0.55, 0.85), "#9C9A92FF"),
+             ("Sphere", (0.45, 0.15, 0.25), (0.55, 0.35, 0.5), "#B4B2A9FF")],
+    "Bush": [("Sphere", (0, 0.3, 0), (0.9, 0.6, 0.9), "#5E9E3FFF"),
+             ("Sphere", (0.35, 0.25, -0.2), (0.6, 0.45, 0.6), "#6CB24AFF")],
+    "Tuft": [("Cone", (0, 0.18, 0), (0.12, 0.36, 0.12), "#6FAF45FF"),
+             ("Cone", (0.12, 0.14, 0.05), (0.1, 0.28, 0.1), "#6FAF45FF", (0, 0, -20)),
+             ("Cone", (-0.1, 0.14, -0.04), (0.1, 0.28, 0.1), "#6FAF45FF", (0, 0, 20))],
+    "Marker": [("Cylinder", (0, 0, 0), (1.6, 0.04, 1.6), "#FFFFFFB0"),
+               ("Cylinder", (0, 0.01, 0), (1.0, 0.05, 1.0), "#FFF3C4FF")],
+}
+
+
+def sign_parts(colour_name):
+    # The zone's signpost, shown while it is bought: a post with the colour's emblem standing
+    # up on it, so the outline reads even where the flowers cover the ground.
+    col = ZONE_RGB[colour_name]
+    parts = [("Cylinder", (0, 0.6, 0), (0.12, 1.2, 0.12), "#8A5A33FF"),
+             ("Cylinder", (0, 1.3, 0), (0.95, 0.08, 0.95), WHITE, (-60, 0, 0))]
+    for p in emblem_parts(SHAPE_OF[colour_name], col, 0.0, size=1.5):
+        prim, pos, scale, colr = p[:4]
+        rot = p[4] if len(p) > 4 else (0, 0, 0)
+        # Turn the flat emblem up to face the camera.
+        parts.append((prim, (0, 1.32, -0.06), scale, colr, (-60, rot[1], 0)))
+    return parts
+
+
+# ---------------------------------------------------------------- templates
+
+def bee_prefabs():
+    files = {}
+    files["prefabs/bees/Bee.json"] = ("prefab", obj("Bee", comps=[
+        c("PooledObject"),
+        c("Bee", _beeItemsHandle="ItemsHandle", _beeData=AssetName("BeeData", "BeeData"),
+          _beeMovement=Ref(".", "BeeMovement")),
+        c("BeeMovement", _bee=Ref(".", "Bee"), _xWindingZone=1.2, _zWindingZone=1.2, _windingMaxDistance=2.2,
+          _xVertexRandomZone=0.7, _zVertexRandomZone=0.7),
+    ], children=[obj("ItemsHandle", pos=(0, 0.3, -0.1))]))
+    for level in (1, 2, 3):
+        files["prefabs/models/BeeModel_%d.json" % level] = ("prefab", obj(
+            "BeeModel_%d" % level, comps=[renderer(mesh="BeeMesh_%d" % level)]))
+        for colour in COLOURS:
+            name = "HiveModel_%s_%d" % (colour, level)
+            files["prefabs/models/%s.json" % name] = ("prefab", obj(name, comps=[renderer(mesh="HiveMesh_%s_%d" % (colour, level))]))
+    files["prefabs/bees/HoneyPiece.json"] = ("prefab", obj("HoneyPiece", comps=[
+        c("PooledObject"), c("ResourceItem", _resourceType="Honey", _value=HONEY_PIECE_VALUE),
+        renderer(primitive="Cylinder", colour=HONEY)], scale=[0.3, 0.14, 0.3]))
+    # The first renderer takes the zone's petal material when a bee picks the piece.
+    files["prefabs/flowers/FlowerPiece.json"] = ("prefab", obj("FlowerPiece", comps=[
+        c("PooledObject"), c("ResourceItem", _resourceType="Flowers", _value=FLOWER_PIECE_VALUE)],
+        children=[obj("Petal", comps=[renderer(mesh="PetalMesh", material="Petal_Yellow")],
+                      rot=(0, 0, 0), scale=1.3)]))
+    return files
+
+
+HONEY_PIECE_VALUE = 1
+FLOWER_PIECE_VALUE = 3
+
+
+def flower_prefab():
+    petals = []
+    names = []
+    for i in range(5):
+        name = "Petal_%d" % (i + 1)
+        names.append(name)
+        petals.append(obj(name, pos=(0, 0.62, 0), rot=(-12, i * 72, 0),
+                          comps=[renderer(mesh="PetalMesh", material="Petal_Yellow")]))
+    return {"prefabs/flowers/Flower.json": ("prefab", obj("Flower", comps=[
+        c("PooledObject"),
+        c("Flower", _yellow=AssetName("Petal_Yellow", "MaterialAsset"), _purple=AssetName("Petal_Purple", "MaterialAsset"),
+          _orange=AssetName("Petal_Orange", "MaterialAsset"), _green=AssetName("Petal_Green", "MaterialAsset"),
+          _blue=AssetName("Petal_Blue", "MaterialAsset"), _flowerPetals=names),
+    ], children=[
+        obj("Stem", pos=(0, 0.3, 0), scale=[0.06, 0.6, 0.06], comps=[renderer(primitive="Cylinder", colour="#3E8E3AFF")]),
+        obj("Leaf", pos=(0.1, 0.22, 0), rot=(0, 0, -30), scale=[0.22, 0.04, 0.1],
+            comps=[renderer(primitive="Sphere", colour="#4FA345FF")]),
+    ] + petals + [
+        obj("Centre", pos=(0, 0.66, 0), scale=[0.16, 0.1, 0.16], comps=[renderer(primitive="Sphere", colour="#6B4420FF")]),
+    ]))}
+
+
+def effect_prefabs():
+    def burst(name, **f):
+        return ("prefab", obj(name, comps=[c("PooledObject"), c("ParticleBurst", **f)]))
+    return {
+        "prefabs/effects/SpawnBeeEffect.json": burst("SpawnBeeEffect", _count=16, _color="#FFE27AFF", _speed=3.2,
+                                                      _lifetime=0.6, _size=0.16, _gravity=-1.0),
+        "prefabs/effects/PetalsDropEffect.json": burst("PetalsDropEffect", _count=8, _color=WHITE, _speed=1.6,
+                                                        _lifetime=1.1, _size=0.14, _gravity=-2.5),
+        "prefabs/effects/DustDropEffect.json": burst("DustDropEffect", _count=24, _color="#D8C9A8FF", _speed=2.8,
+                                                      _lifetime=0.9, _size=0.22, _gravity=-1.5),
+    }
+
+
+def line_prefabs():
+    # Paths between hives read as worn trails; a path into a flower zone glows gold and is
+    # wider, until the zone is cleared and it is redrawn as a trail.
+    return {
+        "prefabs/lines/ConnectionLine.json": ("prefab", obj("ConnectionLine", comps=[
+            c("LineRenderer", _width=0.32, _color="#FFF1C7FF", _useWorldSpace=True, _facing="Up")])),
+        "prefabs/lines/FlowerConnectionLine.json": ("prefab", obj("FlowerConnectionLine", comps=[
+            c("LineRenderer", _width=0.48, _color="#FFC21CFF", _useWorldSpace=True, _facing="Up")])),
+    }
+
+
+def ui_prefabs():
+    return {
+        "prefabs/ui/RewardLabel.json": ("prefab", obj("RewardLabel", comps=[
+            c("PooledObject"), rect(size=(180, 70)), text("+1", size=52, colour="#FFE27AFF")])),
+        "prefabs/ui/LevelUpLabel.json": ("prefab", obj("LevelUpLabel", comps=[
+            rect(size=(320, 80)), text("Level 2", size=56, colour=WHITE)])),
+        "prefabs/ui/KeysEarnedLabel.json": ("prefab", obj("KeysEarnedLabel", comps=[
+            rect(size=(200, 80)), text("+2", size=60, colour="#FFE27AFF")])),
+    }
+
+
+def data_assets():
+    files = {}
+    files["assets/bees/BeeData.json"] = ("asset", {
+        "type": "BeeData",
+        "_modelsProgression": ["BeeModel_1", "BeeModel_2", "BeeModel_3"],
+        "_capacityProgression": BEE_CAPACITY,
+        "_speedProgression": BEE_LEG_SECONDS,
+    })
+    for colour in COLOURS:
+        files["assets/beehives/BeehiveData%s.json" % colour] = ("asset", {
+            "type": "BeehiveData",
+            "_modelsProgression": ["HiveModel_%s_%d" % (colour, l) for l in (1, 2, 3)],
+            "_costProgression": HIVE_UPGRADE_COST,
+        })
+        files["assets/materials/Petal_%s.json" % colour] = ("asset", {
+            "type": "MaterialAsset", "_color": ZONE_RGB[colour]})
+        for level in (1, 2, 3):
+            files["assets/models/HiveMesh_%s_%d.json" % (colour, level)] = ("asset", hive_mesh(colour, level))
+        files["assets/models/Patch_%s.json" % colour] = ("asset", mesh_asset(patch_parts(SHAPE_OF[colour], ZONE_RGB[colour])))
+        files["assets/models/Sign_%s.json" % colour] = ("asset", mesh_asset(sign_parts(colour)))
+    for level in (1, 2, 3):
+        files["assets/models/BeeMesh_%d.json" % level] = ("asset", bee_mesh(level))
+    files["assets/models/PetalMesh.json"] = ("asset", mesh_asset(petal_parts()))
+    for name, parts in PROP_MESHES.items():
+        files["assets/models/%s.json" % name] = ("asset", mesh_asset(parts))
+    for name, png in sprites.all_pictures().items():
+        files["assets/sprites/%s.png" % name] = ("sprite", png)
+    return files
+
+
+# Bees: pieces per trip and seconds per leg, by level (docs/balance.md).
+BEE_CAPACITY = [1, 2, 3]
+BEE_LEG_SECONDS = [1.2, 1.0, 0.8]
+# Base honey price of the upgrade from level 1 and from level 2, times the hive's zone ratio.
+HIVE_UPGRADE_COST = [10, 24]
+
+
+# ---------------------------------------------------------------- island geometry
+
+def depths(island):
+    by_n = {z.n: z for z in island.zones}
+    memo = {}
+
+    def d(n):
+        if n not in memo:
+            z = by_n[n]
+            memo[n] = 0 if not z.needs else 1 + max(d(m) for m in z.needs)
+        return memo[n]
+
+    return {z.n: d(z.n) for z in island.zones}
+
+
+def zone_numbers(island, zone, depth):
+    t = island.tuning
+    o = zone.overrides
+    last = zone.n == 14
+    cost = o.get("cost", t.cost_at(depth) + (t.last_cost_bonus if last else 0))
+    return {
+        "pieces": o.get("pieces", t.pieces_at(depth)),
+        "flowers": o.get("flowers", t.flowers_at(depth)),
+        "cost": 0 if zone.bought else cost,
+        "ratio": o.get("ratio", t.ratio(depth)),
+    }
+
+
+def hive_places(island, zone):
+    """The hidden hives of a zone's group."""
+    if zone.hives is not None:
+        return [tuple(map(float, h)) for h in zone.hives]
+    by_n = {z.n: z for z in island.zones}
+    if zone.needs:
+        fx, fz = by_n[zone.needs[0]].pos
+    else:
+        fx = sum(p[0] for p in island.start) / len(island.start)
+        fz = sum(p[1] for p in island.start) / len(island.start)
+    dx, dz = zone.pos[0] - fx, zone.pos[1] - fz
+    ln = math.hypot(dx, dz) or 1.0
+    return [(zone.pos[0] + 4.4 * dx / ln, zone.pos[1] + 4.4 * dz / ln)]
+
+
+def nodes(island):
+    """Every node: (name, kind, (x, z), extra) in the island graph's order."""
+    out = []
+    for i, p in enumerate(island.start):
+        out.append(("Beehive_%d" % (i + 1), "hive", p, {"group": "Meadow", "colour": "Yellow"}))
+    k = len(island.start)
+    for z in island.zones:
+        out.append((z.name, "zone", z.pos, {"zone": z}))
+        for p in hive_places(island, z):
+            k += 1
+            out.append(("Beehive_%d" % k, "hive", p, {"group": "Glade_%d" % z.n, "colour": z.colour}))
+    return out
+
+
+def land_ellipses(island):
+    """The island's own ellipses and a round of land under every node, so that the coast
+    follows the map wherever the layout puts a node."""
+    out = list(island.land)
+    for name, kind, (x, z), _ in nodes(island):
+        r = 4.6 if kind == "zone" else 3.2
+        out.append((x, z, r, r))
+    return out
+
+
+def inside_ellipse(x, z, e, grow=0.0):
+    ex, ez, rx, rz = e
+    return ((x - ex) / (rx + grow)) ** 2 + ((z - ez) / (rz + grow)) ** 2 <= 1.0
+
+
+def on_land(island, x, z, margin=0.0):
+    if any(inside_ellipse(x, z, e, grow=0.6) for e in island.lagoons):
+        return False
+    return any(inside_ellipse(x, z, (e[0], e[1], e[2] - margin, e[3] - margin)) for e in land_ellipses(island))
+
+
+def layout_problems():
+    problems = []
+    for island in ISLANDS:
+        ns = nodes(island)
+        names = [n[0] for n in ns]
+        if len(set(names)) != len(names):
+            problems.append("%s: node names repeat" % island.name)
+        numbers = {z.n for z in island.zones}
+        if numbers != set(range(1, len(island.zones) + 1)):
+            problems.append("%s: zones are not numbered 1 to %d" % (island.name, len(island.zones)))
+        for a in range(len(ns)):
+            for b in range(a + 1, len(ns)):
+                na, nb = ns[a], ns[b]
+                d = math.dist(na[2], nb[2])
+                need = {("hive", "hive"): 3.0, ("hive", "zone"): 3.9, ("zone", "hive"): 3.9,
+                        ("zone", "zone"): 6.4}[(na[1], nb[1])]
+                if d < need:
+                    problems.append("%s: %s and %s are %.2f apart (want %.1f)" % (island.name, na[0], nb[0], d, need))
+        for name, kind, (x, z), _ in ns:
+            if any(inside_ellipse(x, z, e, grow=4.0 if kind == "zone" else 2.5) for e in island.lagoons):
+                problems.append("%s: %s at (%g, %g) is too near the lagoon" % (island.name, name, x, z))
+    return problems
+
+
+def prop_places(island):
+    rng = random.Random(island.seed)
+    ns = nodes(island)
+    xs = [e[0] - e[2] for e in land_ellipses(island)] + [e[0] + e[2] for e in land_ellipses(island)]
+    zs = [e[1] - e[3] for e in land_ellipses(island)] + [e[1] + e[3] for e in land_ellipses(island)]
+    placed = []
+    kinds = ["Tree", "Tree", "Pine", "Bush", "Bush", "Rock", "Tuft", "Tuft", "Tuft"]
+    tries = 0
+    area = sum(math.pi * e[2] * e[3] for e in island.land)
+    want = int(area / 14)
+    while len(placed) < want and tries < 20000:
+        tries += 1
+        x = rng.uniform(min(xs), max(xs))
+        z = rng.uniform(min(zs), max(zs))
+        if not on_land(island, x, z, margin=0.5):
+            continue
+        kind = rng.choice(kinds)
+        clear = 2.6 if kind in ("Tuft", "Bush", "Rock") else 3.2
+        if any(math.dist((x, z), n[2]) < (clear + (2.2 if n[1] == "zone" else 0.4)) for n in ns):
+            continue
+        if any(math.dist((x, z), (p[1], p[2])) < 1.6 for p in placed):
+            continue
+        placed.append((kind, round(x, 2), round(z, 2), rng.randrange(0, 360), round(rng.uniform(0.8, 1.25), 2)))
+    return placed
+
+
+def land_bounds(island):
+    es = land_ellipses(island)
+    return (min(e[0] - e[2] for e in es), max(e[0] + e[2] for e in es),
+            min(e[1] - e[3] for e in es), max(e[1] + e[3] for e in es))
+
+
+def land_parts(island):
+    parts = []
+    land = land_ellipses(island)
+    for e in land:
+        x, z, rx, rz = e
+        parts.append(("Cylinder", (x, -0.55, z), (2 * rx + 6, 0.02, 2 * rz + 6), SHALLOW))
+    for e in land:
+        x, z, rx, rz = e
+        parts.append(("Cylinder", (x, -0.3, z), (2 * rx + 1.8, 0.5, 2 * rz + 1.8), SAND))
+    for e in land:
+        x, z, rx, rz = e
+        parts.append(("Cylinder", (x, -0.2, z), (2 * rx, 0.4, 2 * rz), GRASS))
+    for e in island.lagoons:
+        x, z, rx, rz = e
+        parts.append(("Cylinder", (x, 0.005, z), (2 * rx + 1.6, 0.02, 2 * rz + 1.6), SAND))
+        parts.append(("Cylinder", (x, 0.02, z), (2 * rx, 0.02, 2 * rz), WATER))
+    return parts
+
+
+# ---------------------------------------------------------------- scenes
+
+def camera_rig(island):
+    fx, fz = island.focus
+    p = math.radians(CAMERA_PITCH)
+    offset = (0.0, round(CAMERA_DISTANCE * math.sin(p), 3), round(-CAMERA_DISTANCE * math.cos(p), 3))
+    return obj("CameraRig", pos=(fx, 0, fz), comps=[
+        c("DragCamera", _camera=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=1.0, _planeHeight=0.0),
+        c("CameraBounds", _maxRadius=island.max_radius, _vertexSelector=Ref("/Systems/Selector", "VertexSelector")),
+        c("CameraZoom", _cameraToZoom=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=1.0),
+    ], children=[obj("MainCamera", pos=offset, rot=(CAMERA_PITCH, 0, 0), comps=[
+        c("Camera", _orthographicSize=island.camera_size, _nearClipPlane=1.0, _farClipPlane=200.0, _isMain=True)])])
+
+
+def hive_node(name, pos, colour, selectable):
+    return obj(name, pos=(pos[0], 0, pos[1]), comps=[
+        c("Vertex", _vertexType="Beehive", _isSelectable=selectable),
+        c("SphereCollider", _center=[0, 0.8, 0], _radius=1.1),
+        c("Beehive", _vertex=Ref(".", "Vertex"), _beehiveData=AssetName("BeehiveData" + colour, "BeehiveData")),
+        c("TapSelectable"),
+    ])
+
+
+def zone_canvas(zone, nums):
+    col = ZONE_RGB[zone.colour]
+    icon = "icon_" + SHAPE_OF[zone.colour]
+    tint = col[:7] + "E6"
+    return obj("Canvas", pos=(0, 1.2, -1.0), rot=(CAMERA_PITCH, 0, 0), scale=0.01, comps=[
+        c("Canvas", _renderMode="WorldSpace", _sortingOrder=0), rect(size=(420, 420))], children=[
+        # The cover of a closed zone, its buy button. Price, lock and tip sit on it.
+        obj("Cover", comps=[rect(size=(400, 400)), image(tint, sprite="panel_round"), c("Button")], children=[
+            obj("Shape", comps=[rect(size=(170, 170), pos=(0, 70)), image("#FFFFFFF0", sprite=icon, raycast=False)]),
+            obj("Lock", comps=[rect(size=(130, 130), pos=(0, -95)), image(INK, sprite="icon_lock", raycast=False)]),
+            obj("Cost", comps=[rect(size=(300, 120), pos=(0, -95)), text(str(nums["cost"]), size=96, colour=WHITE)],
+                children=[obj("Key", comps=[rect(size=(90, 90), anchor=(1, 0.5), pos=(-20, 0)),
+                                            image(WHITE, sprite="icon_key", raycast=False)])]),
+            obj("BuyTip", active=False, comps=[rect(size=(130, 130), pos=(0, 260)),
+                                              image("#FFF27AFF", sprite="icon_tip", raycast=False)]),
+        ]),
+        # Shown while the zone is bought: the pieces left.
+        obj("Line", comps=[rect(size=(340, 70), pos=(0, 250)), image("#00000080", sprite="panel_pill", raycast=False)],
+            children=[
+                obj("Slider", comps=[rect(size=(320, 50), pos=(0, 0)),
+                                     c("Slider", _minValue=0, _maxValue=nums["pieces"], _value=nums["pieces"],
+                                       _fillRect=Ref("Fill", "RectTransform"))],
+                    children=[obj("Fill", comps=[rect(size=(320, 50), pivot=(0, 0.5), anchor=(0, 0.5)),
+                                                image(col, sprite="panel_pill", raycast=False)])]),
+                obj("Count", comps=[rect(size=(320, 70)), text(str(nums["pieces"]), size=52, colour=WHITE)]),
+            ]),
+    ])
+
+
+def zone_node(island, zone, nums):
+    shape = SHAPE_OF[zone.colour]
+    areas = area_boxes(shape)
+    area_children = []
+    for i, (size, yaw) in enumerate(areas):
+        area_children.append(obj("Area" if i == 0 else "Area_%d" % (i + 1), pos=(0, -11, 0), rot=(0, yaw, 0),
+                                 comps=[c("BoxCollider", _size=list(size))]))
+    neighbours = [Ref("/FlowerZones/FlowerZone_%d" % m, "Vertex") for m in zone.needs]
+    return obj(zone.name, pos=(zone.pos[0], 0, zone.pos[1]), comps=[
+        c("Vertex", _vertexType="FlowerZone", _isSelectable=True),
+        c("BoxCollider", _center=[0, 0.5, 0], _size=[4.0, 1.0, 4.0]),
+        c("FlowerBox", _vertex=Ref(".", "Vertex"), _zoneColor=zone.colour, _flowerPiecesNumber=nums["pieces"],
+          _flowerToSpawn=nums["flowers"], _zoneCost=nums["cost"], _flowerBoxNumber=zone.n,
+          _flowersStorage=Ref("Storage", "FlowersStorage"), _zoneToUnlock=Ref("/Hives/Glade_%d" % zone.n, "Zone"),
+          _flowerProps="Props", _isBought=zone.bought,
+          _zoneFlowersCount=Ref("Canvas/Line/Count", "Text"), _slider=Ref("Canvas/Line/Slider", "Slider"),
+          _closedZone=Ref("Canvas/Cover", "UiImage"), _line=Ref("Canvas/Line", "UiImage"),
+          _closedZoneCost=Ref("Canvas/Cover/Cost", "Text"), _closedZoneLocker=Ref("Canvas/Cover/Lock", "UiImage"),
+          _buyTip=Ref("Canvas/Cover/BuyTip", "UiImage"), _closedZoneButton=Ref("Canvas/Cover", "Button"),
+          _neighbours=neighbours),
+    ], children=[
+        obj("Patch", comps=[renderer(mesh="Patch_" + zone.colour)]),
+        obj("Storage", comps=[c("FlowersStorage", _flowersArea=Ref("Area", "BoxCollider"))], children=area_children),
+        obj("Props", children=[
+            obj("Sign", pos=(1.9, 0, 1.9), comps=[renderer(mesh="Sign_" + zone.colour)]),
+            obj("Tuft_1", pos=(-1.9, 0, 1.7), comps=[renderer(mesh="Tuft")]),
+            obj("Tuft_2", pos=(1.8, 0, -1.8), comps=[renderer(mesh="Tuft")]),
+        ]),
+        zone_canvas(zone, nums),
+    ])
+
+
+def pool_storage():
+    return obj("Pools", comps=[c(
+        "PoolStorage",
+        _beeTemplate="Bee", _beeStartCount=24, _beeSpawnParent="/Systems/Pools/Bees",
+        _honeyPieceTemplate="HoneyPiece", _honeyPiecesStartCount=24, _honeyPiecesSpawnParent="/Systems/Pools/Pieces",
+        _flowerPieceTemplate="FlowerPiece", _flowerPiecesStartCount=48,
+        _flowerPiecesSpawnParent="/Systems/Pools/Pieces",
+        _flowersTemplate="Flower", _flowersStartCount=40, _flowersSpawnParent="/Systems/Pools/Flowers",
+        _honeyUITemplate="RewardLabel", _honeyUIStartCount=12, _honeyUISpawnParent="/Hud/Feedback",
+        _spawnBeeEffectTemplate="SpawnBeeEffect", _spawnBeeEffectStartCount=6,
+        _spawnBeeEffectSpawnParent="/Systems/Pools/Effects",
+        _petalsDropEffectTemplate="PetalsDropEffect", _petalsDropEffectStartCount=12,
+        _petalsDropEffectSpawnParent="/Systems/Pools/Effects",
+        _dustDropEffectTemplate="DustDropEffect", _dustDropEffectStartCount=4,
+        _dustDropEffectSpawnParent="/Systems/Pools/Effects")],
+        children=[obj("Bees"), obj("Pieces"), obj("Flowers"), obj("Effects")])
+
+
+def systems(island, vertex_paths):
+    sel = Ref("/Systems/Selector", "VertexSelector")
+    children = [
+        obj("Graph", comps=[c("IslandGraph", _maxAngleBetweenVertexes=MAX_ANGLE, _vertexSelector=sel,
+                              _connectionSpawner=Ref("/Systems/Lines", "ConnectionSpawner"),
+                              _connectionPreparing=Ref("/Systems/Preview", "ConnectionPreparing"),
+                              _vertexes=[Ref(p, "Vertex") for p in vertex_paths])]),
+        obj("Selector", comps=[c("VertexSelector", _islandGraph=Ref("/Systems/Graph", "IslandGraph"),
+                                 _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"))]),
+        obj("Preview", comps=[c("ConnectionPreparing", _vertexSelector=sel,
+                                _newConnectionLine=Ref("Ghost", "LineRenderer"), _newConnectionCircle="Marker",
+                                _pointsCountPerLenght=24)],
+            children=[obj("Ghost", comps=[c("LineRenderer", _width=0.3, _color="#FFFFFFB3", _useWorldSpace=True,
+                                             _facing="Up")]),
+                      obj("Marker", comps=[renderer(mesh="Marker")])]),
+        obj("Lines", comps=[c("ConnectionSpawner", _defaultConnectionLineTemplate="ConnectionLine",
+                              _flowerConnectionLineTemplate="FlowerConnectionLine")]),
+        pool_storage(),
+        obj("SaveLoad", comps=[c("SaveLoadSystem", _islandGraph=Ref("/Systems/Graph", "IslandGraph"),
+                                 _reloadButton=Ref("/Hud/Reload", "Button"))]),
+        obj("Effects", comps=[c("MapEffects", _vertexSelector=sel)]),
+        obj("Sounds", comps=[c("SoundsHandler", _flowerDropSound=Ref("FlowerDrop", "AudioSource"),
+                               _beehiveUpgradeSound=Ref("BeehiveUpgrade", "AudioSource"),
+                               _keyEarnedSound=Ref("KeyEarned", "AudioSource"))],
+            children=[obj("FlowerDrop", comps=[c("AudioSource", _clip="bee_arrived", _volume=0.5)]),
+                      obj("BeehiveUpgrade", comps=[c("AudioSource", _clip="beehive_upgraded", _volume=0.8)]),
+                      obj("KeyEarned", comps=[c("AudioSource", _clip="key_earned", _volume=0.8)])]),
+        obj("Haptics", comps=[c("HapticsHandler", _vertexSelector=sel)]),
+        obj("Switcher", comps=[c("IslandSwitcher", _nextIslandButton=Ref("/Hud/NextIsland", "Button"),
+                                 _nextIslandCost=island.next_island_cost)]),
+        obj("Settings", comps=[c("Settings")]),
+        obj("Analytics", comps=[c("AnalyticsEvents")]),
+    ]
+    if island.tutorial:
+        children.append(obj("Tutorial", comps=[c(
+            "TutorialHandler", _postProcessing="/Systems/TutorialShade",
+            _connectionScreen="/Hud/Tutorial/Connect", _upgradeScreen="/Hud/Tutorial/Upgrade",
+            _farmScreen="/Hud/Tutorial/Farm",
+            _beehivesToTurnOff=[Ref("/Hives/Meadow/Beehive_3", "Beehive")],
+            _beehivesToTurnOffConnection=[], _beehivesToTurnOffUpgrade=[Ref("/Hives/Meadow/Beehive_2", "Beehive")],
+            _beehivesToTurnOffFarm=[],
+            _flowerZone="/FlowerZones/FlowerZone_1", _objectsToTurnOffAfterTap=["/Hud/Tutorial/Upgrade/Hand"],
+            _vertexSelector=sel, _dragCamera=Ref("/CameraRig", "DragCamera"),
+            _cameraZoom=Ref("/CameraRig", "CameraZoom"))]))
+        children.append(obj("TutorialShade", active=False, comps=[c("PostProcess", _darken=0.35, _blurRadius=3.0)]))
+    return obj("Systems", children=children)
+
+
+MAX_ANGLE = 140.0
+
+
+def hud(island):
+    def panel(name, anchor, pos, icon, value, colour):
+        return obj(name, comps=[rect(size=(300, 110), anchor=anchor, pos=pos), image("#3A2A1AB0", sprite="panel_pill")],
+                   children=[obj("Icon", comps=[rect(size=(86, 86), anchor=(0, 0.5), pos=(60, 0)),
+                                                image(colour, sprite=icon, raycast=False)]),
+                             obj("Count", comps=[rect(size=(190, 100), anchor=(1, 0.5), pos=(-105, 0)),
+                                                 text(value, size=60, colour=WHITE)])])
+
+    children = [
+        panel("Honey", (0, 1), (180, -90), "icon_honey", "175", HONEY),
+        panel("Keys", (1, 1), (-180, -90), "icon_key", "0", "#FFE27AFF"),
+        obj("Reload", comps=[rect(size=(96, 96), anchor=(0.5, 1), pos=(0, -90)), image("#3A2A1AB0", sprite="disc"),
+                             c("Button")],
+            children=[obj("Icon", comps=[rect(size=(64, 64)), image(WHITE, sprite="icon_restart", raycast=False)])]),
+        obj("Feedback", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), c(
+            "UIFeedback", _maxDistance=22.0, _beehiveLevelUp="LevelUpLabel", _keysEarned="KeysEarnedLabel",
+            _keysHUD="/Hud/Keys/Icon")]),
+        obj("Background", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                                               image("#00000001"), c("Button")]),
+        obj("ConnectPopup", active=False, comps=[
+            rect(size=(240, 100)),
+            c("UIConnectPopup", _availibleColor="#3FAE4AF0", _unavailibleColor="#C8463CF0",
+              _costHandler=Ref("Cost", "UiImage"), _connectionCost=Ref("Cost/Price", "Text"))],
+            children=[obj("Cost", comps=[rect(size=(240, 100)), image("#3FAE4AF0", sprite="panel_pill")], children=[
+                obj("Icon", comps=[rect(size=(70, 70), anchor=(0, 0.5), pos=(50, 0)),
+                                   image(WHITE, sprite="icon_honey", raycast=False)]),
+                obj("Price", comps=[rect(size=(150, 90), anchor=(1, 0.5), pos=(-85, 0)), text("0", size=56)])])]),
+        obj("UpgradePopup", active=False, comps=[
+            rect(size=(360, 250)),
+            c("UIBeehiveUpgradePopup", _level=Ref("Panel/Level", "Text"), _upgradeCost=Ref("Panel/Accept/Price", "Text"),
+              _acceptButton=Ref("Panel/Accept", "Button"))],
+            children=[obj("Panel", comps=[rect(size=(360, 250)), image("#3A2A1AE0", sprite="panel_round")], children=[
+                obj("Level", comps=[rect(size=(320, 80), pos=(0, 65)), text("Level 2", size=54)]),
+                obj("Accept", comps=[rect(size=(300, 100), pos=(0, -50)), image("#3FAE4AFF", sprite="panel_pill"),
+                                     c("Button")], children=[
+                    obj("Icon", comps=[rect(size=(66, 66), anchor=(0, 0.5), pos=(55, 0)),
+                                       image(WHITE, sprite="icon_honey", raycast=False)]),
+                    obj("Price", comps=[rect(size=(190, 90), anchor=(1, 0.5), pos=(-110, 0)), text("0", size=54)])])])]),
+        obj("NextIsland", active=False, comps=[rect(size=(560, 150), anchor=(0.5, 0), pos=(0, 200)),
+                                               image("#3FAE4AFF", sprite="panel_pill"), c("Button")], children=[
+            obj("Label", comps=[rect(size=(540, 80), pos=(0, 20)), text("Next island", size=60)]),
+            obj("Cost", comps=[rect(size=(540, 60), pos=(0, -40)),
+                               text("needs %d honey" % island.next_island_cost, size=40, colour="#FFF4D0FF")])]),
+    ]
+    if island.tutorial:
+        def screen(name, hint, hand_pos):
+            return obj(name, active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], children=[
+                obj("Hint", comps=[rect(size=(900, 200), anchor=(0.5, 1), pos=(0, -300)),
+                                   image("#3A2A1AD8", sprite="panel_round", raycast=False)],
+                    children=[obj("Text", comps=[rect(size=(860, 180)), text(hint, size=50)])]),
+                obj("Hand", comps=[rect(size=(150, 150), pos=hand_pos), image(WHITE, sprite="icon_hand", raycast=False)]),
+            ])
+        children.append(obj("Tutorial", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], children=[
+            screen("Connect", "Drag from one hive to another to build a path", (0, -250)),
+            screen("Upgrade", "Tap a hive to upgrade it and earn keys", (0, -250)),
+            screen("Farm", "Drag from a hive to the flowers: bees bring honey", (0, -100)),
+        ]))
+    # Opens over the view when the island starts: a growing round mask, dark outside it.
+    children.append(obj("Transition", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                                             c("SceneTransitionAnimator", _mask=Ref("Mask", "UiImage"), _duration=1.2,
+                                               _ease="InOutQuad")],
+                        children=[obj("Mask", comps=[rect(size=(0, 0)), image(WHITE, sprite="disc", raycast=False),
+                                                     c("Mask", _showMaskGraphic=False)],
+                                      children=[obj("Curtain", comps=[rect(size=(6000, 6000)),
+                                                                      c("InvertedMaskImage", _color="#1B2A3AFF",
+                                                                        _raycastTarget=False)])])]))
+    return obj("Hud", comps=[c("Canvas", _renderMode="ScreenSpace", _referenceResolution=[1080, 1920],
+                               _matchWidthOrHeight=0.5, _sortingOrder=10)], children=children)
+
+
+def island_scene(island):
+    ds = depths(island)
+    ns = nodes(island)
+    start_group = obj("Meadow", comps=[c("Zone", _zoneCostRatio=island.tuning.start_ratio)],
+                      children=[hive_node(n[0], n[2], "Yellow", True) for n in ns if n[3].get("group") == "Meadow"])
+    groups = [start_group]
+    zones = []
+    vertex_paths = []
+    for z in sorted(island.zones, key=lambda z: z.n):
+        nums = zone_numbers(island, z, ds[z.n])
+        hives = [hive_node(n[0], n[2], z.colour, False) for n in ns if n[3].get("group") == "Glade_%d" % z.n]
+        groups.append(obj("Glade_%d" % z.n, comps=[c("Zone", _zoneCostRatio=nums["ratio"])], children=hives))
+        zones.append(zone_node(island, z, nums))
+    for name, kind, _, extra in ns:
+        vertex_paths.append(("/FlowerZones/%s" % name) if kind == "zone" else ("/Hives/%s/%s" % (extra["group"], name)))
+
+    props = []
+    for i, (kind, x, z, yaw, s) in enumerate(prop_places(island)):
+        props.append(obj("%s_%d" % (kind, i + 1), pos=(x, 0, z), rot=(0, yaw, 0), scale=s,
+                         comps=[renderer(mesh=kind)]))
+    x0, x1, z0, z1 = land_bounds(island)
+    land = obj("Island", children=[
+        obj("Land", comps=[renderer(mesh="Land_" + island.name)]),
+        # What a finger over the map touches when it is not on a node: the island's box.
+        obj("Ground", pos=((x0 + x1) / 2, -0.5, (z0 + z1) / 2),
+            comps=[c("BoxCollider", _size=[round(x1 - x0 + 2, 2), 1.0, round(z1 - z0 + 2, 2)])]),
+        obj("Props", children=props),
+    ])
+    objects = [
+        obj("Light", comps=[c("Light", _color="#FFF4E0FF", _intensity=0.8, _ambientColor="#8C8C99FF",
+                              _backgroundColor=WATER)]),
+        camera_rig(island),
+        systems(island, vertex_paths),
+        land,
+        obj("Hives", children=groups),
+        obj("FlowerZones", children=zones),
+        hud(island),
+    ]
+    return {"objects": objects}
+
+
+def build_all():
+    files = {}
+    files.update(bee_prefabs())
+    files.update(flower_prefab())
+    files.update(effect_prefabs())
+    files.update(line_prefabs())
+    files.update(ui_prefabs())
+    files.update(data_assets())
+    for island in ISLANDS:
+        files["assets/models/Land_%s.json" % island.name] = ("asset", mesh_asset(land_parts(island)))
+        files["scenes/%s.json" % island.name] = ("scene", island_scene(island))
+    files["scenes/build.json"] = ("build", {"scenes": [i.name for i in ISLANDS]})
+    return files
