@@ -53,8 +53,10 @@ def c(type_name, **fields):
     return d
 
 
-def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, active=None):
+def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, active=None, requires=None):
     d = {"name": name}
+    if requires:
+        d["requires"] = requires
     if active is not None:
         d["active"] = active
     if pos is not None:
@@ -588,7 +590,7 @@ def zone_canvas(zone, nums):
                 obj("Slider", comps=[rect(size=(320, 50), pos=(0, 0)),
                                      c("Slider", _minValue=0, _maxValue=nums["pieces"], _value=nums["pieces"],
                                        _fillRect=Ref("Fill", "RectTransform"))],
-                    children=[obj("Fill", comps=[rect(size=(320, 50), pivot=(0, 0.5), anchor=(0, 0.5)),
+                    children=[obj("Fill", comps=[rect(size=(0, 0), anchor_min=(0, 0), anchor_max=(1, 1)),
                                                 image(col, sprite="panel_pill", raycast=False)])]),
                 obj("Count", comps=[rect(size=(320, 70)), text(str(nums["pieces"]), size=52, colour=WHITE)]),
             ]),
@@ -754,7 +756,7 @@ def hud(island):
             screen("Farm", "Drag from a hive to the flowers: bees bring honey", (0, -100)),
         ]))
     # Opens over the view when the island starts: a growing round mask, dark outside it.
-    children.append(obj("Transition", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+    children.append(obj("Transition", requires="SceneTransitionAnimator", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
                                              c("SceneTransitionAnimator", _mask=Ref("Mask", "UiImage"), _duration=1.2,
                                                _ease="InOutQuad")],
                         children=[obj("Mask", comps=[rect(size=(0, 0)), image(WHITE, sprite="disc", raycast=False),
@@ -795,7 +797,7 @@ def island_scene(island):
         obj("Props", children=props),
     ])
     objects = [
-        obj("Light", comps=[c("Light", _color="#FFF4E0FF", _intensity=0.8, _ambientColor="#8C8C99FF",
+        obj("Light", rot=(55, -25, 0), comps=[c("Light", _color="#FFF4E0FF", _intensity=0.8, _ambientColor="#8C8C99FF",
                               _backgroundColor=WATER)]),
         camera_rig(island),
         systems(island, vertex_paths),

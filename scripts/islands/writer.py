@@ -24,6 +24,9 @@ class AssetName(str):
 
 
 RESERVED_COMPONENT_KEYS = ("type", "enabled")
+# An object that only makes sense with a given component type is left out until it exists
+# (a curtain that only its animator opens).
+REQUIRES = "requires"
 
 
 def _keep_value(value, known):
@@ -68,7 +71,16 @@ def _filter_object(obj, known, where, dropped):
             if comps:
                 out[key] = comps
         elif key == "children":
-            out[key] = [_filter_object(ch, known, where, dropped) for ch in value]
+            kept = []
+            for ch in value:
+                need = ch.get(REQUIRES)
+                if need and not known.registered(need):
+                    dropped.add("object %s (needs %s)" % (ch["name"], need))
+                    continue
+                kept.append(_filter_object(ch, known, where, dropped))
+            out[key] = kept
+        elif key == REQUIRES:
+            continue
         else:
             out[key] = value
     return out
