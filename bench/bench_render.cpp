@@ -6,10 +6,13 @@
 //    that fills the draw list; `ms_per_frame` the whole step including glFinish.
 //  - BM_RenderDrawList: the renderer alone on an equivalent hand-made draw list.
 // `draw_calls` counts the renderer's own glDraw* calls; glFinish makes the times the ones
-// the (software) rasteriser needs.
+// the (software) rasteriser needs. `allocs_per_frame` counts heap allocations in the step
+// once warm (by the replaced operator new below; the driver's own C allocations are not seen).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <cstdlib>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -31,6 +34,26 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
+
+namespace {
+// Atomic: the driver may allocate from its own threads.
+std::atomic<size_t> g_allocations{0};
+}  // namespace
+
+// g++ pairs the replaced operators with malloc/free itself and would warn of a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace hive {
 namespace {
@@ -309,6 +332,7 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     const int bees = static_cast<int>(state.range(0));
     double totalMs = 0, buildMs = 0;
+    size_t allocations = 0, buildAllocs = 0;
     int maxDraws = 0;
     {
         Engine engine;
@@ -318,18 +342,23 @@ void BM_RenderFrame(benchmark::State& state) {
         render.SetContext(context.get());
         int frameIndex = 0;
         engine.Step();  // Starts and the first uploads
+        engine.Step();
         for (auto _ : state) {
             // The scene walk on its own, moved bees' matrices included, outside the timing.
             state.PauseTiming();
             MoveBees(island, ++frameIndex);
             auto buildStart = std::chrono::steady_clock::now();
+            const size_t b0 = g_allocations.load();
             render.BuildFrame();
+            buildAllocs += g_allocations.load() - b0;
             buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
             MoveBees(island, ++frameIndex);
             if (frameIndex % 30 < 2) island.bursts[static_cast<size_t>(frameIndex / 30 % 40)]->Play();
             state.ResumeTiming();
             auto start = std::chrono::steady_clock::now();
+            const size_t allocationsBefore = g_allocations.load();
             engine.Step();
+            allocations += g_allocations.load() - allocationsBefore;
             glFinish();
             totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             maxDraws = std::max(maxDraws, render.stats().drawCalls);
@@ -341,6 +370,9 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["draw_calls"] = maxDraws;
     state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
     state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
+    state.counters["build_allocs"] = benchmark::Counter(static_cast<double>(buildAllocs), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderFrame)
     ->ArgNames({"bees"})

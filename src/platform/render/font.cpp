@@ -84,12 +84,18 @@ struct Font::Impl {
                emScale;
     }
 
+    // A line is a run of `glyphs` (lines follow each other in it).
     struct Line {
-        std::vector<int> glyphs;
+        size_t first = 0;
+        size_t count = 0;
         float width = 0;
     };
-    // Breaks text into lines of glyph indices, wrapping at spaces beyond maxWidth (> 0).
-    std::vector<Line> BreakLines(const std::string& text, float size, float maxWidth) const;
+    // Breaks text into lines of glyph indices, wrapping at spaces beyond maxWidth (> 0), into
+    // the scratch below, which keeps its storage: labels laid out every frame allocate nothing.
+    void BreakLines(const std::string& text, float size, float maxWidth) const;
+    mutable std::vector<int> glyphs;
+    mutable std::vector<Line> lines;
+    mutable std::vector<int> word;
 };
 
 Font::Font() : _impl(std::make_unique<Impl>()) {}
@@ -162,65 +168,65 @@ bool Font::Load(const std::string& ttfPath) {
     return true;
 }
 
-std::vector<Font::Impl::Line> Font::Impl::BreakLines(const std::string& text, float size, float maxWidth) const {
-    int si = SizeIndex(size);
-    float scale = size / kBakedSizes[si];
-    float emScale = stbtt_ScaleForMappingEmToPixels(&info, size);
-    int space = GlyphIndex(' ');
-    // Width of `glyphs` appended to `line`, kerning across the seam included.
-    auto appendTo = [&](Line& line, const std::vector<int>& glyphs) {
-        for (int g : glyphs) {
-            if (!line.glyphs.empty()) line.width += Kern(line.glyphs.back(), g, emScale);
-            line.glyphs.push_back(g);
-            line.width += Advance(si, g, scale);
+void Font::Impl::BreakLines(const std::string& text, float size, float maxWidth) const {
+    glyphs.clear();
+    lines.clear();
+    word.clear();
+    const int si = SizeIndex(size);
+    const float scale = size / kBakedSizes[si];
+    const float emScale = stbtt_ScaleForMappingEmToPixels(&info, size);
+    const int space = GlyphIndex(' ');
+    const bool wrap = maxWidth > 0;
+    auto append = [&](int g) {
+        Line& line = lines.back();
+        if (line.count > 0) line.width += Kern(glyphs.back(), g, emScale);
+        glyphs.push_back(g);
+        ++line.count;
+        line.width += Advance(si, g, scale);
+    };
+    auto newLine = [&] { lines.push_back(Line{glyphs.size(), 0, 0.0f}); };
+    // Greedy wrapping at spaces; a word longer than the width gets a line of its own.
+    auto placeWord = [&] {
+        if (word.empty()) return;
+        const Line& line = lines.back();
+        if (line.count > 0) {
+            float width = line.width + Kern(glyphs.back(), space, emScale) + Advance(si, space, scale);
+            int previous = space;
+            for (int g : word) {
+                width += Kern(previous, g, emScale) + Advance(si, g, scale);
+                previous = g;
+            }
+            if (width <= maxWidth) {
+                append(space);
+            } else {
+                newLine();
+            }
+        }
+        for (int g : word) append(g);
+        word.clear();
+    };
+    auto add = [&](int g) {
+        if (!wrap) {
+            append(g);
+        } else if (g == space) {
+            placeWord();
+        } else {
+            word.push_back(g);
         }
     };
-    auto widthWith = [&](const Line& line, const std::vector<int>& glyphs) {
-        Line copy = line;
-        appendTo(copy, glyphs);
-        return copy.width;
-    };
-
-    std::vector<Line> lines;
-    std::vector<std::vector<int>> paragraphs(1);
+    newLine();
     for (size_t i = 0; i < text.size();) {
         uint32_t cp = NextCodepoint(text, i);
-        if (cp == '\n') paragraphs.emplace_back();
-        else if (cp == '\t') paragraphs.back().push_back(space);
-        else if (cp != '\r') paragraphs.back().push_back(GlyphIndex(cp));
-    }
-    for (const std::vector<int>& paragraph : paragraphs) {
-        lines.emplace_back();
-        if (maxWidth <= 0) {
-            appendTo(lines.back(), paragraph);
-            continue;
+        if (cp == '\n') {
+            if (wrap) placeWord();
+            newLine();
+        } else if (cp == '\t') {
+            add(space);
+        } else if (cp != '\r') {
+            add(GlyphIndex(cp));
         }
-        // Greedy wrapping at spaces; a word longer than the width gets a line of its own.
-        std::vector<int> word;
-        auto placeWord = [&]() {
-            if (word.empty()) return;
-            Line& line = lines.back();
-            if (line.glyphs.empty()) {
-                appendTo(line, word);
-            } else {
-                std::vector<int> spaced(1, space);
-                spaced.insert(spaced.end(), word.begin(), word.end());
-                if (widthWith(line, spaced) <= maxWidth) {
-                    appendTo(line, spaced);
-                } else {
-                    lines.emplace_back();
-                    appendTo(lines.back(), word);
-                }
-            }
-            word.clear();
-        };
-        for (int g : paragraph) {
-            if (g == space) placeWord();
-            else word.push_back(g);
-        }
-        placeWord();
     }
-    return lines;
+    if (wrap) placeWord();
 }
 
 void Font::Layout(const std::string& text, const ScreenRect& rect, const TextLayout& layout,
@@ -233,7 +239,9 @@ void Font::Layout(const std::string& text, const ScreenRect& rect, const TextLay
     float ascent = static_cast<float>(f.ascent) * emScale;
     float descent = static_cast<float>(f.descent) * emScale;  // negative
     float lineHeight = (static_cast<float>(f.ascent - f.descent + f.lineGap)) * emScale;
-    std::vector<Impl::Line> lines = f.BreakLines(text, layout.size, layout.wrap ? rect.width : 0.0f);
+    f.BreakLines(text, layout.size, layout.wrap ? rect.width : 0.0f);
+    const std::vector<Impl::Line>& lines = f.lines;
+    const std::vector<int>& glyphs = f.glyphs;
 
     float blockHeight = ascent - descent + lineHeight * static_cast<float>(lines.size() - 1);
     float top = rect.y + rect.height;
@@ -249,8 +257,9 @@ void Font::Layout(const std::string& text, const ScreenRect& rect, const TextLay
         float x = rect.x;
         if (layout.align == TextAlign::Center) x = rect.x + 0.5f * (rect.width - line.width);
         if (layout.align == TextAlign::Right) x = rect.x + rect.width - line.width;
-        for (size_t k = 0; k < line.glyphs.size(); ++k) {
-            const stbtt_packedchar& c = f.chars[static_cast<size_t>(si) * perSize + static_cast<size_t>(line.glyphs[k])];
+        const int* g = glyphs.data() + line.first;
+        for (size_t k = 0; k < line.count; ++k) {
+            const stbtt_packedchar& c = f.chars[static_cast<size_t>(si) * perSize + static_cast<size_t>(g[k])];
             if (c.x1 > c.x0 && c.y1 > c.y0) {
                 GlyphQuad q;
                 // Packed offsets are y-down from the pen on the baseline.
@@ -261,7 +270,7 @@ void Font::Layout(const std::string& text, const ScreenRect& rect, const TextLay
                 out.push_back(q);
             }
             x += c.xadvance * scale;
-            if (k + 1 < line.glyphs.size()) x += f.Kern(line.glyphs[k], line.glyphs[k + 1], emScale);
+            if (k + 1 < line.count) x += f.Kern(g[k], g[k + 1], emScale);
         }
         baseline -= lineHeight;
     }
@@ -271,7 +280,8 @@ glm::vec2 Font::Measure(const std::string& text, float size, float maxWidth) con
     if (!loaded() || text.empty() || !(size > 0.0f) || !std::isfinite(size)) return glm::vec2(0.0f);
     const Impl& f = *_impl;
     float emScale = stbtt_ScaleForMappingEmToPixels(&f.info, size);
-    std::vector<Impl::Line> lines = f.BreakLines(text, size, maxWidth);
+    f.BreakLines(text, size, maxWidth);
+    const std::vector<Impl::Line>& lines = f.lines;
     float width = 0;
     for (const Impl::Line& line : lines) width = std::max(width, line.width);
     float lineHeight = static_cast<float>(f.ascent - f.descent + f.lineGap) * emScale;
