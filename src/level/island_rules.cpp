@@ -343,7 +343,7 @@ void CheckZoneOrder(const IslandCheckContext& ctx, std::vector<std::string>& fau
     }
     std::set<const GameObject*> cleared;
     long keysEarnable = static_cast<long>(hives) * kKeysPerHive, keysSpent = 0;
-    bool anyBought = false;
+    bool anyBought = false, keysShort = false;
     std::set<const ZoneInfo*> done;
     for (;;) {
         const ZoneInfo* next = nullptr;
@@ -360,9 +360,12 @@ void CheckZoneOrder(const IslandCheckContext& ctx, std::vector<std::string>& fau
         done.insert(next);
         anyBought = anyBought || next->bought;
         if (!next->bought) keysSpent += next->cost;
-        if (keysSpent > keysEarnable)
+        if (keysSpent > keysEarnable && !keysShort) {
+            keysShort = true;  // the zones after it are short because of it
             Fault(ctx, faults, "flower zone " + Quoted(next->object->name()) + " costs more keys than the " +
-                                   std::to_string(keysEarnable) + " that the hives standing by then can earn");
+                                   std::to_string(keysEarnable - (keysSpent - next->cost)) +
+                                   " left that the hives standing by then can earn");
+        }
         cleared.insert(next->object);
         keysEarnable += static_cast<long>(1 + next->unlocks.size()) * kKeysPerHive;
     }

@@ -86,6 +86,9 @@ struct BrokenCopy {
     std::function<void(json& scene, const std::string& dataDir)> breakIt;
     const char* fault;  // a part of the line the check must print
     bool needsFlowerBoxes = false;
+    // A fault may follow from another (every zone after one that never opens never opens
+    // either), but the check says nothing about what is sound.
+    size_t maxFaults = 3;
 };
 
 void PrintTo(const BrokenCopy& broken, std::ostream* os) { *os << broken.what; }
@@ -112,8 +115,7 @@ TEST_P(IslandRulesTest, NamesTheFault) {
     std::string all;
     for (const std::string& f : faults) all += "\n  " + f;
     EXPECT_TRUE(named) << broken.what << ": expected a line with \"" << broken.fault << "\", got:" << all;
-    // The broken thing is the only fault, so the check says nothing about what is sound.
-    EXPECT_LE(faults.size(), 3u) << broken.what << ":" << all;
+    EXPECT_LE(faults.size(), broken.maxFaults) << broken.what << ":" << all;
 }
 
 const std::string kHive = "/Hives/Glade_1/Beehive_4";
@@ -213,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                        Component(*At(s, "/FlowerZones/FlowerZone_2"), "FlowerBox")["_neighbours"] = {
                            "/FlowerZones/FlowerZone_4:Vertex"};
                    },
-                   "\"FlowerZone_2\" never becomes buyable", true},
+                   "\"FlowerZone_2\" never becomes buyable", true, 12},
         BrokenCopy{"a FlowerZone_14 that opens early",
                    [](json& s, auto&) {
                        Component(*At(s, "/FlowerZones/FlowerZone_14"), "FlowerBox")["_neighbours"] = {
                            "/FlowerZones/FlowerZone_12:Vertex"};
                    },
-                   "can become buyable before flower zone \"FlowerZone_13\"", true},
+                   "can become buyable before flower zone \"FlowerZone_13\"", true, 13},
         BrokenCopy{"no zone bought at the start",
                    [](json& s, auto&) {
                        Component(*At(s, "/FlowerZones/FlowerZone_1"), "FlowerBox")["_isBought"] = false;
@@ -230,9 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                        Component(*At(s, "/FlowerZones/FlowerZone_2"), "FlowerBox")["_zoneCost"] = 500;
                    },
                    "costs more keys than the", true},
-        BrokenCopy{"no petals for a colour",
-                   [](json&, const std::string& data) { fs::remove(data + "/assets/materials/Petal_Purple.json"); },
-                   "asset \"Petal_Purple\" is missing", true}),
+        BrokenCopy{"no hive data for a colour that only zones use",
+                   [](json& s, const std::string& data) {
+                       fs::remove(data + "/assets/beehives/BeehiveDataPurple.json");
+                       ReplaceInStrings(s, "BeehiveDataPurple", "BeehiveDataYellow");
+                   },
+                   "asset \"BeehiveDataPurple\" is missing; Purple zones load it", true}),
     [](const ::testing::TestParamInfo<BrokenCopy>& info) {
         std::string name;
         for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
