@@ -23,7 +23,7 @@ FlowersStorage* Flower::Storage() const { return _storage.get(); }
 
 void Flower::SetStorage(FlowersStorage* storage) { _storage = storage; }
 
-const MaterialAsset* Flower::MaterialFor(ZoneColor color) const {
+MaterialAsset* Flower::MaterialFor(ZoneColor color) const {
     switch (color) {
         case ZoneColor::Yellow: return _yellow.get();
         case ZoneColor::Purple: return _purple.get();
@@ -45,12 +45,12 @@ void Flower::SetColor(ZoneColor color) {
         default:
             return;  // not a colour of the game: the petals keep what they had
     }
-    const MaterialAsset* material = MaterialFor(color);
+    MaterialAsset* material = MaterialFor(color);
     ColorPetals(material);
     _currentPetalMaterial = material;
 }
 
-void Flower::ColorPetals(const MaterialAsset* material) {
+void Flower::ColorPetals(MaterialAsset* material) {
     for (const Ref<GameObject>& petal : _flowerPetals)
         if (GameObject* p = petal.get()) PaintMesh(*p, material);
 }

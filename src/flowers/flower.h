@@ -51,7 +51,7 @@ public:
 
     // It has had its last pick; picks no longer shake it.
     bool IsReleased() const { return _isReleased; }
-    const MaterialAsset* CurrentPetalMaterial() const { return _currentPetalMaterial; }
+    MaterialAsset* CurrentPetalMaterial() const { return _currentPetalMaterial; }
     const std::vector<Ref<GameObject>>& Petals() const { return _flowerPetals; }
 
     // The storage that holds it, from its spawn until it goes back to the pool.
@@ -61,9 +61,9 @@ public:
     void ReturnToPool();
 
 private:
-    void ColorPetals(const MaterialAsset* material);
+    void ColorPetals(MaterialAsset* material);
     void OnShakeEnded(bool lastPick);
-    const MaterialAsset* MaterialFor(ZoneColor color) const;
+    MaterialAsset* MaterialFor(ZoneColor color) const;
 
     AssetRef<MaterialAsset> _yellow;
     AssetRef<MaterialAsset> _purple;
@@ -73,7 +73,7 @@ private:
     std::vector<Ref<GameObject>> _flowerPetals;
 
     bool _isReleased = false;
-    const MaterialAsset* _currentPetalMaterial = nullptr;
+    MaterialAsset* _currentPetalMaterial = nullptr;
     Ref<FlowersStorage> _storage;
     // Its shake, the only tween that can be running when a pick comes: the sinking starts only
     // once the flower is released, and released flowers are not shaken again. Stopping the

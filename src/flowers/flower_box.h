@@ -91,7 +91,7 @@ public:
 
     int32_t FlowerPiecesNumber() const { return _flowerPiecesNumber; }
     bool IsOpened() const { return _isOpened; }
-    const MaterialAsset* PetalMaterial() const { return _petalMaterial; }
+    MaterialAsset* PetalMaterial() const { return _petalMaterial; }
     FlowersStorage* Storage() const { return _flowersStorage.get(); }
 
 protected:
@@ -133,7 +133,7 @@ private:
 
     bool _isOpened = false;
     bool _isMined = false;
-    const MaterialAsset* _petalMaterial = nullptr;
+    MaterialAsset* _petalMaterial = nullptr;
     Vec3 _buyTipRestScale{1.0f};
     TweenHandle _buyTipPulse;
 

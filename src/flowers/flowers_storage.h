@@ -76,7 +76,9 @@ private:
     bool IsOwnCollider(const Collider* collider) const;
     std::string ZoneName() const;
 
-    // The area's box: half its diagonal, in the box's own units, is the spawn radius.
+    // The area's box: half its diagonal, in the box's own units (its object's scale is not
+    // applied), is the spawn radius. The box rather than the area's mesh: the engine draws areas
+    // with unit primitives sized by their transform, whose own bounds say nothing of the area.
     Ref<BoxCollider> _flowersArea;
     float _spawnRadius = 0;
     std::vector<Ref<Flower>> _flowers;

@@ -1,17 +1,26 @@
 #include "flowers/petal_paint.h"
 
+#include "platform/render/mesh_renderer.h"
+
 namespace hive {
 
-// The engine's scene meshes are drawn by the window's mesh component, which has not joined the
-// engine yet; until it does a petal keeps the colour of its template, and the material chosen is
-// kept by the flower (Flower::CurrentPetalMaterial) and reported with every pick.
-void PaintMesh(GameObject& object, const MaterialAsset* material) {
-    (void)object;
-    (void)material;
+void PaintMesh(GameObject& object, MaterialAsset* material) {
+    if (MeshRenderer* mesh = object.GetComponent<MeshRenderer>()) mesh->SetMaterial(material);
 }
 
-void PaintFirstMeshBelow(GameObject& object, const MaterialAsset* material) {
-    PaintMesh(object, material);
+namespace {
+
+MeshRenderer* FirstMeshBelow(GameObject& object) {
+    if (MeshRenderer* mesh = object.GetComponent<MeshRenderer>()) return mesh;
+    for (Transform* child : object.transform().children())
+        if (MeshRenderer* mesh = FirstMeshBelow(child->gameObject())) return mesh;
+    return nullptr;
+}
+
+}  // namespace
+
+void PaintFirstMeshBelow(GameObject& object, MaterialAsset* material) {
+    if (MeshRenderer* mesh = FirstMeshBelow(object)) mesh->SetMaterial(material);
 }
 
 }  // namespace hive

@@ -8,6 +8,7 @@
 #include "flowers/farm_island.h"
 #include "platform/input/tap_selectable.h"
 #include "platform/physics/collider.h"
+#include "platform/render/mesh_renderer.h"
 #include "progress/store_keys.h"
 #include "presentation/pooled_object.h"
 
@@ -160,6 +161,8 @@ TEST_F(BoughtZoneTest, ABeeOfCapacityThreeTakesTheLastPieceAndTheZoneBecomesAHiv
         ResourceItem* piece = zone->PickResource();
         ASSERT_NE(piece, nullptr);
         EXPECT_EQ(piece->GetResourceType(), ResourceType::Flowers);
+        EXPECT_EQ(piece->transform().Find("Holder/Petal")->gameObject().GetComponent<MeshRenderer>()->sharedMaterial(),
+                  zone->PetalMaterial());
         zone->PickFlowerPetal(chosen);
     }
     EXPECT_EQ(destroyed.count, 1);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/render/mesh_renderer.h"
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"
 #include "support/test_game.h"
@@ -76,6 +77,8 @@ TEST_F(FlowersStorageTest, SetupScattersColouredFlowersOverTheArea) {
         Flower* f = ref.get();
         EXPECT_TRUE(f->gameObject().activeInHierarchy());
         EXPECT_EQ(f->CurrentPetalMaterial(), yellow);
+        for (const Ref<GameObject>& petal : f->Petals())
+            EXPECT_EQ(petal->GetComponent<MeshRenderer>()->sharedMaterial(), yellow);
         EXPECT_EQ(f->Storage(), s);
         const Vec3 p = f->transform().position();
         EXPECT_FLOAT_EQ(p.y, 1.2f);
