@@ -1,6 +1,9 @@
 #include "platform/render/mesh_combiner.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "platform/math.h"
 
 #include "platform/render/mesh_renderer.h"
 
@@ -14,6 +17,11 @@ void AppendBytes(std::string& key, const T& value) {
     const size_t at = key.size();
     key.resize(at + sizeof(T));
     std::memcpy(&key[at], &value, sizeof(T));
+}
+// Rounded to a ten-thousandth: copies placed elsewhere work their parts' matrices out with
+// different rounding, and must still come out as the same shape.
+void AppendRounded(std::string& key, const float* values, int count) {
+    for (int i = 0; i < count; ++i) AppendBytes(key, TruncToInt(std::round(values[i] * 10000.0f)));
 }
 }  // namespace
 
@@ -33,8 +41,8 @@ void MeshCombiner::CombineMeshes() {
         const glm::vec4 colour = r->material().color;
         parts.push_back(MeshPart{data, m, colour});
         AppendBytes(key, r->meshHandle());
-        AppendBytes(key, m);
-        AppendBytes(key, colour);
+        AppendRounded(key, &m[0][0], 16);
+        AppendRounded(key, &colour[0], 4);
         if (&r->gameObject() != &gameObject()) partObjects.push_back(&r->gameObject());
     }
     if (parts.empty()) return;

@@ -196,13 +196,13 @@ TEST(RenderService, BurstsGoOffWhereTheirObjectIsAtTheRenderPhase) {
 
 TEST(RenderService, MeshCombinerMergesItsPartsIntoOneSharedMesh) {
     TestGame game;
-    const char* hive = R"({"name": "%s", "position": [%d, 0, 0], "components": [{"type": "MeshCombiner"}], "children": [
+    const char* hive = R"({"name": "%s", "position": [%s], "components": [{"type": "MeshCombiner"}], "children": [
         {"name": "Body", "position": [0, 0.5, 0], "components": [{"type": "MeshRenderer", "_primitive": "Cylinder", "_color": "#FFCC00FF"}]},
         {"name": "Roof", "position": [0, 1.2, 0], "components": [{"type": "MeshRenderer", "_primitive": "Cone"}]},
         {"name": "Off", "active": false, "components": [{"type": "MeshRenderer", "_primitive": "Sphere"}]}]})";
     char a[1024], b[1024];
-    std::snprintf(a, sizeof a, hive, "HiveA", 0);
-    std::snprintf(b, sizeof b, hive, "HiveB", 4);
+    std::snprintf(a, sizeof a, hive, "HiveA", "0, 0, 0");
+    std::snprintf(b, sizeof b, hive, "HiveB", "4.37, 0.013, -2.91");  // rounds its parts' matrices its own way
     ASSERT_TRUE(game.LoadJson(Str(R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}, )", a, ", ", b,
                                   "]}")));
     game.Step();
@@ -221,7 +221,7 @@ TEST(RenderService, MeshCombinerMergesItsPartsIntoOneSharedMesh) {
     render.BuildFrame();
     EXPECT_EQ(render.frame().meshes.size(), 2u);
     const auto& m = render.frame().meshes;
-    EXPECT_FLOAT_EQ(std::max(m[0].world[3][0], m[1].world[3][0]), 4.0f) << "drawn under the combiner's own transform";
+    EXPECT_FLOAT_EQ(std::max(m[0].world[3][0], m[1].world[3][0]), 4.37f) << "drawn under the combiner's own transform";
 }
 
 }  // namespace
