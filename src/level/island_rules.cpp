@@ -165,6 +165,30 @@ void CheckLastZone(const IslandCheckContext& ctx, std::vector<std::string>& faul
     Fault(ctx, faults, "no " + Quoted(kLastZone) + "; clearing it finishes the island");
 }
 
+// ---- the one-per-island components
+
+// Each island holds one of each; the ones the game does not have yet are not asked for.
+const char* const kOnePerIsland[] = {
+    "IslandGraph", "VertexSelector", "ConnectionPreparing", "ConnectionSpawner", "SaveLoadSystem",
+    "PoolStorage", "UIPopups", "UIConnectPopup", "UIBeehiveUpgradePopup", "UIHudHandler", "UIFeedback",
+    "MapEffects", "SoundsHandler", "HapticsHandler", "IslandSwitcher", "SceneTransitionAnimator", "Settings",
+    "AnalyticsEvents", "CameraBounds", "CameraZoom",
+};
+
+void CheckOnePerIsland(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
+    std::map<std::string, int> count;
+    WalkAll(ctx, [&](GameObject& g) {
+        for (const auto& c : g.components()) ++count[c->type().name];
+    });
+    for (const char* type : kOnePerIsland) {
+        if (!ComponentRegistry::Find(type)) continue;
+        if (count[type] != 1)
+            Fault(ctx, faults, "the island has " + std::to_string(count[type]) + " " + type + ", not one");
+    }
+    if (count["TutorialHandler"] > 1)
+        Fault(ctx, faults, "the island has " + std::to_string(count["TutorialHandler"]) + " TutorialHandler");
+}
+
 // ---- the map
 
 void CheckBeehiveZones(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
@@ -179,10 +203,7 @@ void CheckIslandGraph(const IslandCheckContext& ctx, std::vector<std::string>& f
     WalkAll(ctx, [&](GameObject& g) {
         if (Component* c = ComponentNamed(g, "IslandGraph")) graphs.push_back(c);
     });
-    if (graphs.size() != 1) {
-        Fault(ctx, faults, "the island has " + std::to_string(graphs.size()) + " IslandGraph components, not one");
-        if (graphs.empty()) return;
-    }
+    if (graphs.size() != 1) return;  // the one-per-island rule says so
     const Fields fields(*graphs[0]);
     const float angle = fields.Float("_maxAngleBetweenVertexes");
     if (!(angle >= kMinSplitAngle))
@@ -473,6 +494,7 @@ void CheckAssets(const IslandCheckContext& ctx, std::vector<std::string>& faults
 struct Registrar {
     Registrar() {
         DataCheck::RegisterIslandRule("node names", CheckNodeNames);
+        DataCheck::RegisterIslandRule("one per island", CheckOnePerIsland);
         DataCheck::RegisterIslandRule("last zone", CheckLastZone);
         DataCheck::RegisterIslandRule("beehive zones", CheckBeehiveZones);
         DataCheck::RegisterIslandRule("island graph", CheckIslandGraph);

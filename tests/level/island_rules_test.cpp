@@ -155,6 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                        (*At(s, "/Hives/Meadow/Beehive_2"))["position"] = pos;
                    },
                    "less than 1 unit apart"},
+        BrokenCopy{"no popup host",
+                   [](json& s, auto&) {
+                       json& systems = (*At(s, "/Systems"))["children"];
+                       for (size_t i = 0; i < systems.size(); ++i)
+                           if (systems[i]["name"] == "Popups") systems.erase(i);
+                   },
+                   "the island has 0 UIPopups, not one"},
         BrokenCopy{"a split threshold below a right angle",
                    [](json& s, auto&) {
                        Component(*At(s, "/Systems/Graph"), "IslandGraph")["_maxAngleBetweenVertexes"] = 60;

@@ -8,6 +8,8 @@
 #include "map/island_graph.h"
 #include "map/vertex.h"
 #include "platform/camera/camera.h"
+#include "progress/user_data.h"
+#include "support/scripted_drag.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -35,6 +37,34 @@ TEST_P(IslandsTest, LoadsAndRunsHeadless) {
         if (g->GetComponent<Vertex>()->IsSelectable() && g->activeInHierarchy()) ++selectableHives;
     }
     EXPECT_GE(selectableHives, 3);
+}
+
+// A new player's first move: drag from a starting hive onto the zone bought in the scene. The
+// connection is paid for, the hive's bee flies to the flowers and back, and honey rises above
+// what was left after paying within a minute of play.
+TEST_P(IslandsTest, AFirstConnectionToTheFlowersBringsHoneyWithinAMinute) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(GetParam()));
+    game.StepSeconds(1.5);  // the curtain and the covers settle
+
+    GameObject* hive = game.Find("Beehive_1");
+    GameObject* zone = game.Find("FlowerZone_1");
+    ASSERT_NE(hive, nullptr);
+    ASSERT_NE(zone, nullptr);
+    const Vec3 from = hive->transform().position(), to = zone->transform().position();
+    const int32_t before = UserData::Honey;
+    ScriptedDrag().Press(from).MoveTo(from).MoveTo((from + to) * 0.5f).MoveTo(to).Hold(2).Release().Run(game.engine());
+    const int32_t paid = UserData::Honey;
+    ASSERT_LT(paid, before) << "the connection was not bought";
+    ASSERT_EQ(hive->GetComponent<Beehive>()->bees().size(), 1u);
+
+    double waited = 0;
+    while (UserData::Honey <= paid && waited < 60.0) {
+        game.StepSeconds(0.5);
+        waited += 0.5;
+    }
+    EXPECT_GT(UserData::Honey, paid) << "no honey after " << waited << " s";
+    RecordProperty("secondsToFirstHoney", std::to_string(waited));
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildOrder, IslandsTest, ::testing::Values(0, 1, 2));
