@@ -387,9 +387,9 @@ def data_assets():
 
 # Bees: pieces per trip and seconds per leg, by level (docs/balance.md).
 BEE_CAPACITY = [1, 2, 3]
-BEE_LEG_SECONDS = [1.2, 1.0, 0.8]
+BEE_LEG_SECONDS = [1.5, 1.25, 1.0]
 # Base honey price of the upgrade from level 1 and from level 2, times the hive's zone ratio.
-HIVE_UPGRADE_COST = [10, 24]
+HIVE_UPGRADE_COST = [15, 36]
 
 
 # ---------------------------------------------------------------- island geometry
@@ -606,7 +606,8 @@ def zone_node(island, zone, nums):
                                  comps=[c("BoxCollider", _size=list(size))]))
     neighbours = [Ref("/FlowerZones/FlowerZone_%d" % m, "Vertex") for m in zone.needs]
     return obj(zone.name, pos=(zone.pos[0], 0, zone.pos[1]), comps=[
-        c("Vertex", _vertexType="FlowerZone", _isSelectable=True),
+        # A zone starts no drag and no split segment until it is cleared and becomes a hive.
+        c("Vertex", _vertexType="FlowerZone", _isSelectable=False),
         c("BoxCollider", _center=[0, 0.5, 0], _size=[4.0, 1.0, 4.0]),
         c("FlowerBox", _vertex=Ref(".", "Vertex"), _zoneColor=zone.colour, _flowerPiecesNumber=nums["pieces"],
           _flowerToSpawn=nums["flowers"], _zoneCost=nums["cost"], _flowerBoxNumber=zone.n,

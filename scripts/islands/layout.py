@@ -73,9 +73,9 @@ class Tuning:
 ISLAND1 = Island(
     name="island1", title="Clover Isle", tutorial=True, seed=11,
     land=[(0, -14, 11, 10), (0, 4, 14.5, 13), (0, 24, 12.5, 13.5)],
-    focus=(0, -10), camera_size=15, max_radius=26, next_island_cost=600,
+    focus=(0, -10), camera_size=15, max_radius=26, next_island_cost=900,
     start=[(-3.5, -15.5), (3.5, -15.5), (0, -19.5)],
-    tuning=Tuning(start_ratio=4.0, ratio_step=0.12, pieces=20, pieces_step=0.3, cost_base=2, cost_step=1,
+    tuning=Tuning(start_ratio=4.0, ratio_step=0.12, pieces=50, pieces_step=0.35, cost_base=2, cost_step=1,
                   flowers=7),
     zones=[
         Zone(1, "Yellow", 0, -9, bought=True, hives=[(-3.6, -5.2), (3.6, -5.2)]),
@@ -102,7 +102,7 @@ ISLAND2 = Island(
     lagoons=[(0, 8, 6.5, 11)],
     focus=(0, -12), camera_size=16, max_radius=30, next_island_cost=1500,
     start=[(-4, -16.5), (4, -16.5), (0, -20.5), (-8, -18)],
-    tuning=Tuning(start_ratio=5.0, ratio_step=0.12, pieces=30, pieces_step=0.28, cost_base=3, cost_step=1,
+    tuning=Tuning(start_ratio=3.0, ratio_step=0.12, pieces=100, pieces_step=0.3, cost_base=4, cost_step=1.5,
                   flowers=8),
     zones=[
         Zone(1, "Purple", 0, -10, bought=True, hives=[(-3.8, -6.5), (3.8, -6.5)]),
@@ -130,7 +130,7 @@ ISLAND3 = Island(
     land=[(0, -12, 17, 12), (0, 7, 10, 8), (0, 25, 18, 16)],
     focus=(0, -15), camera_size=16, max_radius=34, next_island_cost=3000,
     start=[(-4, -20), (4, -20), (0, -24), (-9, -17), (9, -17)],
-    tuning=Tuning(start_ratio=6.0, ratio_step=0.12, pieces=40, pieces_step=0.25, cost_base=3, cost_step=1,
+    tuning=Tuning(start_ratio=2.0, ratio_step=0.12, pieces=130, pieces_step=0.25, cost_base=6, cost_step=2,
                   flowers=9),
     zones=[
         Zone(1, "Orange", 0, -14, bought=True, hives=[(-3.8, -10), (3.8, -10)]),
