@@ -19,17 +19,17 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::vector<int16_t> samples, 
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, int sampleRate) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &wavFormat, &data, &length)) {
         Log::Error(Str("audio: cannot load sound ", path, ": ", SDL_GetError()));
         return nullptr;
     }
     // Surround and odd layouts are folded to stereo; mono and stereo stay as they are.
-    Uint8 channels = spec.channels == 1 ? 1 : 2;
+    Uint8 channels = wavFormat.channels == 1 ? 1 : 2;
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, sampleRate);
+    int built = SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_S16SYS, channels, sampleRate);
     if (built < 0) {
         Log::Error(Str("audio: cannot convert sound ", path, ": ", SDL_GetError()));
         SDL_FreeWAV(data);
