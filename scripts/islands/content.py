@@ -214,7 +214,7 @@ def hive_mesh(colour_name, level):
 
 def bee_mesh(level):
     # Bigger, darker and crowned with each level, so an upgrade shows on every bee.
-    s = (1.0, 1.18, 1.36)[level - 1]
+    s = 1.25 * (1.0, 1.18, 1.36)[level - 1]
     body = ("#FFD23AFF", "#FFB020FF", "#FF9010FF")[level - 1]
     parts = [
         ("Sphere", (0, 0, 0), (0.36 * s, 0.32 * s, 0.5 * s), body),
@@ -306,7 +306,7 @@ def flower_prefab():
         names.append(name)
         petals.append(obj(name, pos=(0, 0.62, 0), rot=(-12, i * 72, 0),
                           comps=[renderer(mesh="PetalMesh", material="Petal_Yellow")]))
-    return {"prefabs/flowers/Flower.json": ("prefab", obj("Flower", comps=[
+    return {"prefabs/flowers/Flower.json": ("prefab", obj("Flower", scale=1.7, comps=[
         c("PooledObject"),
         c("Flower", _yellow=AssetName("Petal_Yellow", "MaterialAsset"), _purple=AssetName("Petal_Purple", "MaterialAsset"),
           _orange=AssetName("Petal_Orange", "MaterialAsset"), _green=AssetName("Petal_Green", "MaterialAsset"),
@@ -338,9 +338,9 @@ def line_prefabs():
     # wider, until the zone is cleared and it is redrawn as a trail.
     return {
         "prefabs/lines/ConnectionLine.json": ("prefab", obj("ConnectionLine", comps=[
-            c("LineRenderer", _width=0.32, _color="#FFF1C7FF", _useWorldSpace=True, _facing="Up")])),
+            c("LineRenderer", _width=0.4, _color="#C29A5CFF", _useWorldSpace=True, _facing="Up")])),
         "prefabs/lines/FlowerConnectionLine.json": ("prefab", obj("FlowerConnectionLine", comps=[
-            c("LineRenderer", _width=0.48, _color="#FFC21CFF", _useWorldSpace=True, _facing="Up")])),
+            c("LineRenderer", _width=0.5, _color="#FFC21CFF", _useWorldSpace=True, _facing="Up")])),
     }
 
 
