@@ -30,8 +30,7 @@ bench: release
 	@for b in build/release/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
 
 screenshot: release
-	@mkdir -p docs
-	build/release/hive-isles --headless --frames 120 --size 540x960 --screenshot docs/island1.png --save "$$(mktemp -d)/save.db"
+	scripts/make-screenshots build/release/hive-isles
 
 clean:
 	rm -rf build

@@ -575,13 +575,13 @@ def zone_canvas(zone, nums):
     return obj("Canvas", pos=(0, 1.2, -1.0), rot=(CAMERA_PITCH, 0, 0), scale=0.01, comps=[
         c("Canvas", _renderMode="WorldSpace", _sortingOrder=0), rect(size=(420, 420))], children=[
         # The cover of a closed zone, its buy button. Price, lock and tip sit on it.
-        obj("Cover", comps=[rect(size=(400, 400)), image(tint, sprite="panel_round"), c("Button")], children=[
-            obj("Shape", comps=[rect(size=(170, 170), pos=(0, 70)), image("#FFFFFFF0", sprite=icon, raycast=False)]),
-            obj("Lock", comps=[rect(size=(130, 130), pos=(0, -95)), image(INK, sprite="icon_lock", raycast=False)]),
-            obj("Cost", comps=[rect(size=(300, 120), pos=(0, -95)), text(str(nums["cost"]), size=96, colour=WHITE)],
+        obj("Cover", comps=[rect(size=(350, 350)), image(tint, sprite="panel_round"), c("Button")], children=[
+            obj("Shape", comps=[rect(size=(160, 160), pos=(0, 60)), image("#FFFFFFF0", sprite=icon, raycast=False)]),
+            obj("Lock", comps=[rect(size=(120, 120), pos=(0, -85)), image(INK, sprite="icon_lock", raycast=False)]),
+            obj("Cost", comps=[rect(size=(300, 120), pos=(0, -85)), text(str(nums["cost"]), size=96, colour=WHITE)],
                 children=[obj("Key", comps=[rect(size=(90, 90), anchor=(1, 0.5), pos=(-20, 0)),
                                             image(WHITE, sprite="icon_key", raycast=False)])]),
-            obj("BuyTip", active=False, comps=[rect(size=(130, 130), pos=(0, 260)),
+            obj("BuyTip", active=False, comps=[rect(size=(130, 130), pos=(0, 240)),
                                               image("#FFF27AFF", sprite="icon_tip", raycast=False)]),
         ]),
         # Shown while the zone is bought: the pieces left.

@@ -73,7 +73,7 @@ class Tuning:
 ISLAND1 = Island(
     name="island1", title="Clover Isle", tutorial=True, seed=11,
     land=[(0, -14, 11, 10), (0, 4, 14.5, 13), (0, 24, 12.5, 13.5)],
-    focus=(0, -10), camera_size=15, max_radius=26, next_island_cost=900,
+    focus=(0, -6.5), camera_size=15, max_radius=26, next_island_cost=900,
     start=[(-3.5, -15.5), (3.5, -15.5), (0, -19.5)],
     tuning=Tuning(start_ratio=4.0, ratio_step=0.12, pieces=50, pieces_step=0.35, cost_base=2, cost_step=1,
                   flowers=7),
@@ -100,7 +100,7 @@ ISLAND2 = Island(
     name="island2", title="Lavender Atoll", seed=22,
     land=[(0, -14, 14, 9), (-12.5, 8, 8, 17), (12.5, 8, 8, 17), (0, 31, 13, 9)],
     lagoons=[(0, 8, 6.5, 11)],
-    focus=(0, -12), camera_size=16, max_radius=30, next_island_cost=1500,
+    focus=(0, -8.5), camera_size=16, max_radius=30, next_island_cost=1500,
     start=[(-4, -16.5), (4, -16.5), (0, -20.5), (-8, -18)],
     tuning=Tuning(start_ratio=3.0, ratio_step=0.12, pieces=100, pieces_step=0.3, cost_base=4, cost_step=1.5,
                   flowers=8),
@@ -127,8 +127,8 @@ ISLAND2 = Island(
 # ---- Island 3: Amber Reach. Two broad lobes joined by a neck; three columns climb north.
 ISLAND3 = Island(
     name="island3", title="Amber Reach", seed=33,
-    land=[(0, -12, 17, 12), (0, 7, 10, 8), (0, 25, 18, 16)],
-    focus=(0, -15), camera_size=16, max_radius=34, next_island_cost=3000,
+    land=[(0, -12, 17, 12), (0, 7, 12.5, 10), (0, 25, 18, 16)],
+    focus=(0, -11.5), camera_size=16, max_radius=34, next_island_cost=3000,
     start=[(-4, -20), (4, -20), (0, -24), (-9, -17), (9, -17)],
     tuning=Tuning(start_ratio=2.0, ratio_step=0.12, pieces=130, pieces_step=0.25, cost_base=6, cost_step=2,
                   flowers=9),
