@@ -5,7 +5,7 @@ import random
 
 import sprites
 from layout import ISLANDS
-from writer import AssetName, Ref
+from writer import AssetName, Choice, Ref
 
 COLOURS = ["Yellow", "Purple", "Orange", "Green", "Blue"]
 
@@ -716,9 +716,20 @@ def hud(island):
         obj("Reload", comps=[rect(size=(96, 96), anchor=(0.5, 1), pos=(0, -90)), image("#3A2A1AB0", sprite="disc"),
                              c("Button")],
             children=[obj("Icon", comps=[rect(size=(64, 64)), image(WHITE, sprite="icon_restart", raycast=False)])]),
+        # Reward labels rise from where things happen; the keys label starts at the screen's
+        # middle and flies to the keys display.
         obj("Feedback", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), c(
-            "UIFeedback", _maxDistance=22.0, _beehiveLevelUp="LevelUpLabel", _keysEarned="KeysEarnedLabel",
-            _keysHUD="/Hud/Keys/Icon")]),
+            "UIFeedback", _maxDistance=22.0,
+            _beehiveLevelUp=Choice("LevelUpLabel", "/Hud/Feedback/LevelUpLabel"),
+            _keysEarned=Choice("KeysEarnedLabel", "/Hud/Feedback/KeysEarnedLabel"),
+            _keysHUD="/Hud/Keys/Icon")], children=[
+            obj("LevelUpLabel", active=False, comps=[rect(size=(320, 80)), text("Level 2", size=56, colour=WHITE)]),
+            obj("KeysEarnedLabel", active=False, pos=(0, 0, 0),
+                comps=[rect(size=(200, 80)), text("+2", size=60, colour="#FFE27AFF")]),
+        ]),
+        obj("HudHandler", comps=[c("UIHudHandler", _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"),
+                                   _honeyCount=Ref("/Hud/Honey/Count", "Text"),
+                                   _keysCount=Ref("/Hud/Keys/Count", "Text"))]),
         obj("Background", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
                                                image("#00000001"), c("Button")]),
         obj("ConnectPopup", active=False, comps=[

@@ -18,11 +18,15 @@ class Known:
         self.assets = set()
         self.fields = {}  # class name -> set of field names
         self.sprites = False  # the engine loads .png pictures as sprites
+        self.field_types = {}  # (class name, field) -> declared C++ type, where found
 
     def registered(self, type_name):
         if type_name == "SpriteAsset":
             return self.sprites
         return type_name in self.components or type_name in self.assets
+
+    def field_type(self, type_name, field):
+        return self.field_types.get((type_name, field), "")
 
     def has_field(self, type_name, field):
         return field in self.fields.get(type_name, set())
@@ -82,6 +86,8 @@ def scan(src):
             decl = _body(text, pos)
             for mm in re.finditer(r"^\s*([A-Z]\w*)\s+(\w+)\s*[{;=(]", decl, re.M):
                 member_types[(name, mm.group(2))] = mm.group(1)
+            for mm in re.finditer(r"^\s*((?:std::vector<)?(?:AssetRef|Ref)<[\w:]+>>?)\s+(_\w+)\s*[{;=]", decl, re.M):
+                known.field_types[(name, mm.group(2))] = mm.group(1)
 
     def fields_of(cls, seen):
         if cls in seen:

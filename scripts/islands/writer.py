@@ -23,6 +23,15 @@ class AssetName(str):
         return s
 
 
+class Choice:
+    """A template that a field may take as an asset (a prefab's name) or as an object of the
+    scene (a path), whichever the component declares."""
+
+    def __init__(self, asset, path):
+        self.asset = asset
+        self.path = path
+
+
 RESERVED_COMPONENT_KEYS = ("type", "enabled")
 # An object that only makes sense with a given component type is left out until it exists
 # (a curtain that only its animator opens).
@@ -63,6 +72,8 @@ def _filter_object(obj, known, where, dropped):
                         kept[fk] = fv
                     elif not known.has_field(t, fk):
                         dropped.add("field %s.%s" % (t, fk))
+                    elif isinstance(fv, Choice):
+                        kept[fk] = fv.asset if known.field_type(t, fk).startswith("AssetRef") else fv.path
                     elif not _keep_value(fv, known):
                         dropped.add("field %s.%s (needs %s)" % (t, fk, fv.type_name))
                     else:
