@@ -155,8 +155,13 @@ void CollectPostOrder(GameObject* g, std::vector<GameObject*>& out) {
 }
 }  // namespace
 
-void Engine::ApplyActivation(const std::vector<GameObject*>& roots) {
-    std::vector<Component*> turnedOn, turnedOff;
+void Engine::ApplyActivation(GameObject* const* roots, size_t count) {
+    const size_t depth = _activationDepth++;
+    while (_activationScratch.size() < 2 * (depth + 1)) _activationScratch.emplace_back();
+    std::vector<Component*>& turnedOn = _activationScratch[2 * depth];
+    std::vector<Component*>& turnedOff = _activationScratch[2 * depth + 1];
+    turnedOn.clear();
+    turnedOff.clear();
     struct Walker {
         std::vector<Component*>& on;
         std::vector<Component*>& off;
@@ -173,7 +178,8 @@ void Engine::ApplyActivation(const std::vector<GameObject*>& roots) {
             for (Transform* t : g->_transform.children()) Walk(&t->gameObject(), now);
         }
     } walker{turnedOn, turnedOff};
-    for (GameObject* root : roots) {
+    for (size_t r = 0; r < count; ++r) {
+        GameObject* root = roots[r];
         Transform* p = root->transform().parent();
         const bool parentActive = p ? p->gameObject().activeInHierarchy() : root->scene() != nullptr;
         walker.Walk(root, parentActive);
@@ -195,10 +201,11 @@ void Engine::ApplyActivation(const std::vector<GameObject*>& roots) {
         }
         c->OnEnable();
     }
+    --_activationDepth;
 }
 
 void Engine::OnComponentAdded(Component* c) {
-    if (c->gameObject().activeInHierarchy()) ApplyActivation({&c->gameObject()});
+    if (c->gameObject().activeInHierarchy()) ApplyActivation(&c->gameObject());
 }
 
 void Engine::SetComponentEnabled(Component* c, bool enabled) {
@@ -240,7 +247,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
     } else {
         scene->_roots.push_back(g);
     }
-    ApplyActivation({g});
+    ApplyActivation(g);
     return g;
 }
 
@@ -306,7 +313,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
     } else {
         scene->_roots.push_back(copy);
     }
-    ApplyActivation({copy});
+    ApplyActivation(copy);
     return copy;
 }
 

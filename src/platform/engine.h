@@ -6,6 +6,7 @@
 //   input -> Starts due -> Updates -> tweens -> routines -> LateUpdates ->
 //   deferred destroys -> scene switch -> store commit -> render.
 #include <functional>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,7 +117,9 @@ public:
     Event<> sceneUnloaded;
 
     // ---- internals used by GameObject and the loader
-    void ApplyActivation(const std::vector<GameObject*>& roots);
+    void ApplyActivation(const std::vector<GameObject*>& roots) { ApplyActivation(roots.data(), roots.size()); }
+    void ApplyActivation(GameObject* root) { ApplyActivation(&root, 1); }
+    void ApplyActivation(GameObject* const* roots, size_t count);
     void OnComponentAdded(Component* c);
     void SetComponentEnabled(Component* c, bool enabled);
     uint64_t NextSequence() { return ++_sequence; }
@@ -170,6 +173,10 @@ private:
     std::vector<Component*> _lateUpdates;
     std::vector<Component*> _pendingUpdates;  // created since the last merge
     std::vector<PendingDestroy> _destroys;
+    // Scratch lists of components turning on and off, one pair per nesting level of
+    // activation (an OnEnable may activate more), kept so pooling allocates nothing.
+    std::deque<std::vector<Component*>> _activationScratch;
+    size_t _activationDepth = 0;
 
     std::vector<std::unique_ptr<EngineService>> _services;
     std::vector<EngineService*> _serviceSlots;

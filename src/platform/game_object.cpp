@@ -18,7 +18,7 @@ void GameObject::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;
     if (!_scene) return;  // templates are never live
-    if (Engine* e = Engine::TryCurrent()) e->ApplyActivation({this});
+    if (Engine* e = Engine::TryCurrent()) e->ApplyActivation(this);
 }
 
 Component* GameObject::AddComponent(const ComponentType& type) {

@@ -16,17 +16,14 @@ void Transform::MarkDirty() {
 
 void Transform::SetLocalPosition(const Vec3& p) {
     _localPosition = p;
-    _dirty = false;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const Quat& q) {
     _localRotation = glm::normalize(q);
-    _dirty = false;
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vec3& s) {
     _localScale = s;
-    _dirty = false;
     MarkDirty();
 }
 
@@ -36,8 +33,18 @@ const Mat4& Transform::localToWorld() const {
                      glm::scale(Mat4(1.0f), _localScale);
         _world = _parent ? _parent->localToWorld() * local : local;
         _dirty = false;
+        _inverseValid = false;
     }
     return _world;
+}
+
+const Mat4& Transform::worldToLocal() const {
+    const Mat4& world = localToWorld();
+    if (!_inverseValid) {
+        _worldInverse = glm::inverse(world);
+        _inverseValid = true;
+    }
+    return _worldInverse;
 }
 
 Vec3 Transform::position() const {
@@ -54,7 +61,7 @@ void Transform::SetPosition(const Vec3& p) {
         SetLocalPosition(p);
         return;
     }
-    SetLocalPosition(Vec3(glm::inverse(_parent->localToWorld()) * Vec4(p, 1)));
+    SetLocalPosition(Vec3(_parent->worldToLocal() * Vec4(p, 1)));
 }
 
 void Transform::SetRotation(const Quat& q) {
@@ -145,16 +152,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         _localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                            parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                            parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
-        _dirty = false;
         MarkDirty();
         SetPosition(worldPos);
     } else {
-        _dirty = false;
         MarkDirty();
     }
 
     // Moving under an inactive parent (or out of one) changes what is live.
-    if (Engine* engine = Engine::TryCurrent(); engine && scene) engine->ApplyActivation({_owner});
+    if (Engine* engine = Engine::TryCurrent(); engine && scene) engine->ApplyActivation(_owner);
 }
 
 }  // namespace hive

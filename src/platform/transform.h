@@ -35,7 +35,8 @@ public:
     void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
 
     const Mat4& localToWorld() const;
-    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    // Cached until this transform or one above it changes.
+    const Mat4& worldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
     Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
     Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
@@ -69,7 +70,11 @@ private:
     Quat _localRotation{1, 0, 0, 0};
     Vec3 _localScale{1, 1, 1};
     mutable Mat4 _world{1.0f};
+    mutable Mat4 _worldInverse{1.0f};
+    // A dirty transform has only dirty transforms below it, so marking stops at the first
+    // one already dirty: a bee moved every frame touches none of its children again.
     mutable bool _dirty = true;
+    mutable bool _inverseValid = false;
 };
 
 }  // namespace hive
