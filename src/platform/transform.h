@@ -69,12 +69,13 @@ private:
     Vec3 _localPosition{0, 0, 0};
     Quat _localRotation{1, 0, 0, 0};
     Vec3 _localScale{1, 1, 1};
-    mutable Mat4 _world{1.0f};
-    mutable Mat4 _worldInverse{1.0f};
     // A dirty transform has only dirty transforms below it, so marking stops at the first
     // one already dirty: a bee moved every frame touches none of its children again.
+    // The flags sit beside the local values, which every move writes anyway.
     mutable bool _dirty = true;
     mutable bool _inverseValid = false;
+    mutable Mat4 _world{1.0f};
+    mutable Mat4 _worldInverse{1.0f};
 };
 
 }  // namespace hive
