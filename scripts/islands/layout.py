@@ -102,7 +102,7 @@ ISLAND2 = Island(
     lagoons=[(0, 8, 6.5, 11)],
     focus=(0, -8.5), camera_size=16, max_radius=30, next_island_cost=1500,
     start=[(-4, -16.5), (4, -16.5), (0, -20.5), (-8, -18)],
-    tuning=Tuning(start_ratio=3.0, ratio_step=0.12, pieces=100, pieces_step=0.3, cost_base=4, cost_step=1.5,
+    tuning=Tuning(start_ratio=5.0, ratio_step=0.12, pieces=100, pieces_step=0.3, cost_base=5, cost_step=1.5,
                   flowers=8),
     zones=[
         Zone(1, "Purple", 0, -10, bought=True, hives=[(-3.8, -6.5), (3.8, -6.5)]),
@@ -130,7 +130,7 @@ ISLAND3 = Island(
     land=[(0, -12, 17, 12), (0, 7, 12.5, 10), (0, 25, 18, 16)],
     focus=(0, -11.5), camera_size=16, max_radius=34, next_island_cost=3000,
     start=[(-4, -20), (4, -20), (0, -24), (-9, -17), (9, -17)],
-    tuning=Tuning(start_ratio=2.0, ratio_step=0.12, pieces=130, pieces_step=0.25, cost_base=6, cost_step=2,
+    tuning=Tuning(start_ratio=3.5, ratio_step=0.12, pieces=180, pieces_step=0.25, cost_base=7, cost_step=1.6,
                   flowers=9),
     zones=[
         Zone(1, "Orange", 0, -14, bought=True, hives=[(-3.8, -10), (3.8, -10)]),
