@@ -722,11 +722,7 @@ def hud(island):
             "UIFeedback", _maxDistance=22.0,
             _beehiveLevelUp=Choice("LevelUpLabel", "/Hud/Feedback/LevelUpLabel"),
             _keysEarned=Choice("KeysEarnedLabel", "/Hud/Feedback/KeysEarnedLabel"),
-            _keysHUD="/Hud/Keys/Icon")], children=[
-            obj("LevelUpLabel", active=False, comps=[rect(size=(320, 80)), text("Level 2", size=56, colour=WHITE)]),
-            obj("KeysEarnedLabel", active=False, pos=(0, 0, 0),
-                comps=[rect(size=(200, 80)), text("+2", size=60, colour="#FFE27AFF")]),
-        ]),
+            _keysHUD="/Hud/Keys/Icon")]),
         obj("HudHandler", comps=[c("UIHudHandler", _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"),
                                    _honeyCount=Ref("/Hud/Honey/Count", "Text"),
                                    _keysCount=Ref("/Hud/Keys/Count", "Text"))]),

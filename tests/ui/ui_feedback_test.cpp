@@ -1,0 +1,119 @@
+#include "ui/ui_feedback.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bees/bee.h"
+#include "bees/beehive.h"
+#include "platform/camera/camera.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_image.h"
+#include "progress/user_data.h"
+#include "support/test_game.h"
+
+namespace hive {
+namespace {
+
+// The first island as the game ships it: the feedback layer, its label pool and the keys display.
+class UIFeedbackTest : public ::testing::Test {
+  protected:
+    TestGame game;
+    Camera* camera = nullptr;
+    Beehive* hive = nullptr;
+    int keysEarned = 0;
+    Subscription keySub;
+
+    void SetUp() override {
+        ASSERT_TRUE(game.LoadBuildIndex(0));
+        game.Step(2);
+        camera = Camera::main();
+        hive = game.Get<Beehive>("Beehive_1");
+        ASSERT_TRUE(camera && hive);
+        keySub = UIFeedback::KeyEarned.Subscribe([this] { ++keysEarned; });
+    }
+    // The live labels on the feedback layer and what they say.
+    std::vector<Text*> Labels() {
+        std::vector<Text*> out;
+        for (Text* t : game.Find("Feedback")->GetComponentsInChildren<Text>(false)) out.push_back(t);
+        return out;
+    }
+    std::vector<std::string> Said() {
+        std::vector<std::string> out;
+        for (Text* t : Labels()) out.push_back(t->text());
+        return out;
+    }
+    // The keys display's icon, where the keys label lands.
+    float KeysScale() {
+        for (UiImage* image : game.Find("Keys")->GetComponentsInChildren<UiImage>(false))
+            if (image->gameObject().name() == "Icon") return image->transform().localScale().x;
+        return 0.0f;
+    }
+};
+
+TEST_F(UIFeedbackTest, DeliveryLabelsShowOnlyWhileTheCameraIsCloserThanTheLimit) {
+    struct Case {
+        float size;
+        bool shown;
+    } cases[] = {{22.0f, false}, {21.99f, true}, {30.0f, false}, {8.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        camera->SetOrthographicSize(c.size);
+        Bee::ResourceDelivered.Raise(nullptr, 3, hive->transform().position());
+        EXPECT_EQ(Said(), c.shown ? std::vector<std::string>{"+3"} : std::vector<std::string>{});
+        game.StepSeconds(0.8);
+        EXPECT_TRUE(Labels().empty()) << "the label goes back to its pool after 0.75 s";
+    }
+}
+
+TEST_F(UIFeedbackTest, ADeliveryLabelRisesOverItsWorldPointWhileTheCameraPans) {
+    camera->SetOrthographicSize(10.0f);
+    const Vec3 point = hive->transform().position();
+    Bee::ResourceDelivered.Raise(nullptr, 2, point);
+    ASSERT_EQ(Labels().size(), 1u);
+    Transform& label = Labels()[0]->transform();
+    const Vec3 start = label.position();
+    const Vec3 onScreen = camera->WorldToScreenPoint(point);
+    EXPECT_NEAR(start.x, onScreen.x, 0.5f);
+    EXPECT_NEAR(start.y, onScreen.y, 0.5f);
+
+    game.Find("CameraRig")
+        ->transform()
+        .SetPosition(game.Find("CameraRig")->transform().position() + Vec3(3, 0, 0));
+    game.StepSeconds(0.375);
+    const Vec3 now = camera->WorldToScreenPoint(point);
+    EXPECT_NEAR(label.position().x, now.x, 0.5f) << "it stays over the point, not where it started";
+    EXPECT_LT(now.x, onScreen.x - 10.0f);
+    EXPECT_NEAR(label.position().y - now.y, 100.0f, 10.0f) << "half way up its 200 pixels";
+}
+
+TEST_F(UIFeedbackTest, AnUpgradeInPlayShowsTheLevelAndTheKeysAndPulsesTheKeysDisplay) {
+    hive->UpgradeBeehive(true);  // level 2 from the save log: no labels
+    hive->UpgradeBeehive(false);
+    ASSERT_EQ(hive->GetCurrentLevel(), 3);
+    game.StepSeconds(0.6);  // the model drops in
+    EXPECT_EQ(keysEarned, 1);
+    std::vector<std::string> said = Said();
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{"+3", "Level 3"}));
+    EXPECT_FLOAT_EQ(KeysScale(), 1.0f);
+
+    game.StepSeconds(1.5 + 0.2);
+    EXPECT_GT(KeysScale(), 1.05f) << "the keys arrived and the display grows";
+    game.StepSeconds(1.0);
+    EXPECT_NEAR(KeysScale(), 1.0f, 1e-4f);
+    EXPECT_TRUE(Labels().empty());
+}
+
+TEST_F(UIFeedbackTest, ReplayedUpgradesShowNothing) {
+    hive->UpgradeBeehive(true);
+    game.StepSeconds(1.0);
+    EXPECT_EQ(hive->GetCurrentLevel(), 2);
+    EXPECT_EQ(keysEarned, 0);
+    EXPECT_TRUE(Labels().empty());
+}
+
+}  // namespace
+}  // namespace hive
