@@ -18,7 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 
-#include "platform/render/gl_context.h"
+#include "platform/device/offscreen_gl_context.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/camera/camera.h"

@@ -7,6 +7,7 @@
 
 #include "app/data_check.h"
 #include "app/headless_run.h"
+#include "app/window_run.h"
 
 namespace hive {
 

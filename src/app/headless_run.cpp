@@ -2,10 +2,8 @@
 
 #include <iostream>
 
-#include "app/window_run.h"
 #include "platform/camera/screen.h"
-#include "platform/device/sdl_window.h"
-#include "platform/render/gl_context.h"
+#include "platform/device/offscreen_gl_context.h"
 #include "platform/render/render_service.h"
 #include "progress/user_data.h"
 
@@ -53,22 +51,6 @@ int RunHeadless(const CommandLine& cl) {
               << UserData::Level << ", honey " << UserData::Honey << ", keys " << UserData::Keys << "\n";
     if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) return 1;
     return 0;
-}
-
-int RunGame(const CommandLine& cl) {
-    if (cl.headless) return RunHeadless(cl);
-    WindowOptions options;
-    if (cl.width > 0 && cl.height > 0) {
-        options.width = cl.width;
-        options.height = cl.height;
-    }
-    std::string whyNot;
-    std::unique_ptr<SdlWindow> window = SdlWindow::Create(options, &whyNot);
-    if (!window) {
-        std::cerr << "hive-isles: " << whyNot << "; running headless\n";
-        return RunHeadless(cl);
-    }
-    return RunWindow(cl, *window);
 }
 
 }  // namespace hive

@@ -4,10 +4,6 @@
 
 namespace hive {
 
-// Opens the first island and runs it: in a window when one can be had, otherwise (saying
-// so in one line) headless in virtual time. Returns the exit code.
-int RunGame(const CommandLine& cl);
-
 // A headless run: build index 0, the given number of frames, one summary line, and with
 // --screenshot the last frame drawn offscreen at the screen's size and written as a PNG.
 // Exit code 1 only when a screenshot was asked for and none could be made.

@@ -1,8 +1,8 @@
 #include "app/window_run.h"
 
-#include <SDL2/SDL.h>
-
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "app/device_bridge.h"
 #include "app/headless_run.h"
@@ -37,12 +37,28 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         if (!cl.screenshot.empty() && frame + 1 == cl.frames) shot = render.SaveScreenshot(cl.screenshot);
         window.Present();
         // Paused in the background: no need to spin through frames nobody sees.
-        if (!bridge.focused()) SDL_Delay(50);
+        if (!bridge.focused()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!cl.screenshot.empty() && !shot) shot = render.RenderNow() && render.SaveScreenshot(cl.screenshot);
     engine.store().Commit();
     render.SetContext(nullptr);
     return cl.screenshot.empty() || shot ? 0 : 1;
+}
+
+int RunGame(const CommandLine& cl) {
+    if (cl.headless) return RunHeadless(cl);
+    WindowOptions options;
+    if (cl.width > 0 && cl.height > 0) {
+        options.width = cl.width;
+        options.height = cl.height;
+    }
+    std::string whyNot;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Create(options, &whyNot);
+    if (!window) {
+        std::cerr << "hive-isles: " << whyNot << "; running headless\n";
+        return RunHeadless(cl);
+    }
+    return RunWindow(cl, *window);
 }
 
 }  // namespace hive

@@ -6,7 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 
-#include "platform/render/gl_context.h"
+#include "platform/device/offscreen_gl_context.h"
 #include "platform/render/renderer.h"
 
 namespace hive::test {

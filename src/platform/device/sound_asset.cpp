@@ -1,7 +1,5 @@
 #include "platform/device/sound_asset.h"
 
-#include <SDL2/SDL.h>
-
 #include "platform/resources.h"
 
 namespace hive {
@@ -10,9 +8,10 @@ void RegisterSoundLoader(Resources& resources, int sampleRate) {
     resources.RegisterLoader(".wav", [sampleRate](const std::string& path, const std::string& name,
                                                   std::string& error) -> std::unique_ptr<Asset> {
         // LoadWav logs its own error; the data check wants the reason in `error` as well.
-        std::shared_ptr<AudioClip> clip = AudioClip::LoadWav(path, sampleRate);
+        std::string why;
+        std::shared_ptr<AudioClip> clip = AudioClip::LoadWav(path, sampleRate, &why);
         if (!clip) {
-            error = Str("sound \"", name, "\" (", path, ") is not a readable WAV file: ", SDL_GetError());
+            error = Str("sound \"", name, "\" (", path, ") is not a readable WAV file: ", why);
             return nullptr;
         }
         return std::make_unique<SoundAsset>(std::move(clip));

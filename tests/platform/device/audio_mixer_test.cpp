@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/device/audio_output.h"
 #include "platform/log.h"
@@ -117,6 +118,85 @@ TEST(AudioClip, WavFilesAreConvertedToTheMixerRate) {
     EXPECT_EQ(AudioClip::LoadWav(std::string(HIVE_DATA_DIR) + "/../CMakeLists.txt", kRate), nullptr);
     EXPECT_EQ(Log::CountContaining("audio: cannot load sound", LogLevel::Error), 2);
     Log::StopCapture();
+}
+
+// A WAV file's bytes: a format chunk, an unknown chunk of odd length to skip, then the data.
+std::vector<uint8_t> Wav(uint16_t format, int channels, int rate, int bits, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> b;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    tag("RIFF");
+    put(0, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(format, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate * channels * bits / 8), 4);
+    put(static_cast<uint32_t>(channels * bits / 8), 2);
+    put(static_cast<uint32_t>(bits), 2);
+    tag("LIST");
+    put(3, 4);
+    b.insert(b.end(), {1, 2, 3, 0});  // padded to even
+    tag("data");
+    put(static_cast<uint32_t>(data.size()), 4);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(AudioClip, ReadsTheWavLayoutsItMayBeGivenAndRefusesTheRest) {
+    std::vector<uint8_t> s16(4 * 2 * 2);  // four stereo frames of 16 bits: left half scale, right silent
+    for (int f = 0; f < 4; ++f) s16[f * 4 + 1] = 0x40;
+    std::vector<uint8_t> u8(8, 192);                         // mono, half scale
+    std::vector<uint8_t> s24 = {0, 0, 0x40, 0, 0, 0x40};    // mono, two frames
+    std::vector<uint8_t> f32(4 * 3 * 4);                     // three channels fold to stereo
+    for (size_t i = 0; i < f32.size(); i += 4) {
+        float v = 0.5f;
+        std::memcpy(&f32[i], &v, 4);
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int channels;  // 0: refused
+        int frames;
+        int16_t first;
+    } cases[] = {
+        {"16-bit stereo", Wav(1, 2, kRate, 16, s16), 2, 4, 16384},
+        {"8-bit mono", Wav(1, 1, kRate, 8, u8), 1, 8, 16384},
+        {"24-bit mono", Wav(1, 1, kRate, 24, s24), 1, 2, 16384},
+        {"float, three channels", Wav(3, 3, kRate, 32, f32), 2, 4, 16384},
+        {"half the rate doubles the frames", Wav(1, 1, kRate / 2, 8, u8), 1, 16, 16384},
+        {"a cut-off data chunk plays what is there",
+         [&] {
+             auto b = Wav(1, 1, kRate, 8, u8);
+             b.resize(b.size() - 3);
+             return b;
+         }(),
+         1, 5, 16384},
+        {"ADPCM", Wav(2, 1, kRate, 4, u8), 0, 0, 0},
+        {"no channels", Wav(1, 0, kRate, 16, s16), 0, 0, 0},
+        {"text", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}, 0, 0, 0},
+        {"only a header", std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::shared_ptr<AudioClip> clip = AudioClip::FromWav(c.bytes, kRate, error);
+        if (c.channels == 0) {
+            EXPECT_EQ(clip, nullptr) << c.what;
+            EXPECT_FALSE(error.empty()) << c.what;
+            continue;
+        }
+        ASSERT_NE(clip, nullptr) << c.what << ": " << error;
+        EXPECT_EQ(clip->channels(), c.channels) << c.what;
+        EXPECT_EQ(clip->frameCount(), c.frames) << c.what;
+        EXPECT_NEAR(clip->samples()[0], c.first, 2) << c.what;
+        if (std::string(c.what) == "16-bit stereo") {
+            EXPECT_EQ(clip->samples()[1], 0) << "the right channel stays apart";
+        }
+    }
 }
 
 TEST(AudioClip, EveryGameSoundLoads) {

@@ -1,4 +1,4 @@
-#include "platform/render/gl_context.h"
+#include "platform/device/offscreen_gl_context.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/camera/screen.h"
+#include "platform/device/offscreen_gl_context.h"
 #include "platform/render/light.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_combiner.h"
