@@ -40,11 +40,20 @@ std::string UsageText() {
            "  --version           show the version\n"
            "  --save PATH         the save file (default: $XDG_DATA_HOME/hive-isles/save.db)\n"
            "  --seed N            a fixed seed for the random numbers\n"
-           "  --headless          run without a window, in virtual time\n"
-           "  --frames N          stop after N frames\n"
+           "  --headless          run without a window on a fixed 1/60 s step of game time,\n"
+           "                      as fast as the machine allows (nothing waits for the clock:\n"
+           "                      an hour of play takes seconds)\n"
+           "  --frames N          stop after N frames (headless default without --autoplay: 600)\n"
            "  --screenshot FILE   write the last frame as a PNG\n"
            "  --size WxH          the screen in pixels (headless: default 1080x1920)\n"
-           "  --autoplay          let the autoplayer play\n";
+           "  --autoplay          let the autoplayer play, with touches as a person would; one\n"
+           "                      line per level (level, island, game time, honey, keys)\n"
+           "  --levels N          levels the autoplayer plays in a row, moving on through the\n"
+           "                      next-island button; the run ends once the last is finished\n"
+           "                      and its honey held (default: 1 headless, no end in a window;\n"
+           "                      with --frames it goes on until the frames are played)\n"
+           "  --watch SECONDS     a line of figures every SECONDS of game time: honey, keys,\n"
+           "                      resident memory, live tweens and routines\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -68,6 +77,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             out.headless = true;
         } else if (a == "--autoplay") {
             out.autoplay = true;
+        } else if (a == "--levels") {
+            if (!value(v)) return false;
+            long long n = 0;
+            if (!ParseInt(v, 1, 100000, n)) {
+                error = "--levels needs a whole number from 1 to 100000, not \"" + v + "\"";
+                return false;
+            }
+            out.levels = static_cast<int>(n);
+        } else if (a == "--watch") {
+            if (!value(v)) return false;
+            long long n = 0;
+            if (!ParseInt(v, 1, 10000000, n)) {
+                error = "--watch needs a whole number of seconds from 1 to 10000000, not \"" + v + "\"";
+                return false;
+            }
+            out.watchSeconds = static_cast<double>(n);
         } else if (a == "--save") {
             if (!value(v)) return false;
             if (v.empty()) {
@@ -115,6 +140,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             error = "unknown option \"" + a + "\"";
             return false;
         }
+    }
+    if (out.levels > 0 && !out.autoplay) {
+        error = "--levels is for the autoplayer: add --autoplay";
+        return false;
     }
     return true;
 }

@@ -19,6 +19,8 @@ struct CommandLine {
     int width = 0;  // --size: the screen in pixels (0: the window's, or the portrait default)
     int height = 0;
     bool autoplay = false;
+    int levels = -1;          // --levels: levels the autoplayer plays (-1: one headless, no end in a window)
+    double watchSeconds = 0;  // --watch: a line of engine figures every so many seconds of game time (0: none)
     std::string command;  // "" (play) or "check-data"
 };
 

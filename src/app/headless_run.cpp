@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/play_report.h"
+#include "autoplay/autoplayer.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
 #include "platform/render/render_service.h"
@@ -44,13 +46,37 @@ int RunHeadless(const CommandLine& cl) {
         std::cerr << "hive-isles: cannot open the first island\n";
         return 1;
     }
-    const int frames = cl.frames >= 0 ? cl.frames : kDefaultHeadlessFrames;
-    engine.RunFrames(frames);
+    PlayWatch watch(engine, cl.watchSeconds, std::cout);
+    int frames = 0;
+    bool stuck = false;
+    if (cl.autoplay) {
+        // The fixed step, as fast as the machine allows: the levels end the run, or --frames.
+        Autoplayer::Options options;
+        options.levels = cl.levels > 0 ? cl.levels : 1;
+        Autoplayer player(engine, options);
+        player.onLevel = [&](const LevelReport& r) {
+            std::cout << LevelLine(r) << std::endl;
+            stuck = stuck || r.stuck;
+        };
+        while (cl.frames >= 0 ? frames < cl.frames : !player.done()) {
+            player.BeforeFrame();
+            engine.Step();
+            ++frames;
+            watch.AfterFrame();
+        }
+    } else {
+        frames = cl.frames >= 0 ? cl.frames : kDefaultHeadlessFrames;
+        for (int i = 0; i < frames; ++i) {
+            engine.Step();
+            watch.AfterFrame();
+        }
+    }
+    engine.store().Commit();
     std::cout << "hive-isles: " << frames << " frames of \"" << engine.activeSceneName() << "\" (build index "
               << engine.activeSceneBuildIndex() << ") in " << engine.time().time() << " s of game time; level "
               << UserData::Level << ", honey " << UserData::Honey << ", keys " << UserData::Keys << "\n";
     if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) return 1;
-    return 0;
+    return stuck ? 1 : 0;
 }
 
 }  // namespace hive

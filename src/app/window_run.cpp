@@ -6,6 +6,8 @@
 
 #include "app/device_bridge.h"
 #include "app/headless_run.h"
+#include "app/play_report.h"
+#include "autoplay/autoplayer.h"
 #include "platform/audio/audio_service.h"
 #include "platform/device/real_clock.h"
 #include "platform/device/sdl_event_pump.h"
@@ -27,13 +29,28 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         return 1;
     }
 
+    // Watching the autoplayer: it plays on the real clock, with the same touches as headless.
+    std::unique_ptr<Autoplayer> player;
+    if (cl.autoplay) {
+        Autoplayer::Options options;
+        options.levels = cl.levels > 0 ? cl.levels : 0;
+        player = std::make_unique<Autoplayer>(engine, options);
+        player->onLevel = [](const LevelReport& r) { std::cout << LevelLine(r) << std::endl; };
+    }
+    PlayWatch watch(engine, cl.watchSeconds, std::cout);
+
     SdlEventPump pump(window);
     RealClock clock;
     bool shot = false;
     for (int frame = 0; cl.frames < 0 || frame < cl.frames; ++frame) {
         pump.Pump(bridge);
         if (bridge.quitRequested()) break;
+        if (player) {
+            if (player->done() && cl.frames < 0) break;
+            player->BeforeFrame();
+        }
         engine.Step(static_cast<float>(clock.Tick()));
+        watch.AfterFrame();
         if (!cl.screenshot.empty() && frame + 1 == cl.frames) shot = render.SaveScreenshot(cl.screenshot);
         window.Present();
         // Paused in the background: no need to spin through frames nobody sees.

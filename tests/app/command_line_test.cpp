@@ -34,6 +34,10 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--size", "720"}, false, "--size needs WIDTHxHEIGHT"},
         {{"--size", "8x1280"}, false, "--size needs WIDTHxHEIGHT"},
         {{"--size", "720x"}, false, "--size needs WIDTHxHEIGHT"},
+        {{"--headless", "--autoplay", "--levels", "9", "--watch", "3600"}, true, ""},
+        {{"--levels", "2"}, false, "--levels is for the autoplayer"},
+        {{"--autoplay", "--levels", "0"}, false, "--levels needs a whole number"},
+        {{"--watch", "soon"}, false, "--watch needs a whole number"},
     };
     for (const Case& c : cases) {
         CommandLine cl;

@@ -25,7 +25,7 @@
 #include "platform/asset.h"
 #include "platform/scene_loader.h"
 #include "progress/user_data.h"
-#include "support/scripted_drag.h"
+#include "autoplay/scripted_drag.h"
 #include "support/test_game.h"
 #include "ui/ui_connect_popup.h"
 #include "ui/ui_popups.h"

@@ -28,7 +28,7 @@
 #include "flowers/flowers_storage.h"
 #include "map/island_graph.h"
 #include "progress/user_data.h"
-#include "support/scripted_drag.h"
+#include "autoplay/scripted_drag.h"
 #include "support/test_game.h"
 
 namespace hive {

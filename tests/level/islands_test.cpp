@@ -9,7 +9,7 @@
 #include "map/vertex.h"
 #include "platform/camera/camera.h"
 #include "progress/user_data.h"
-#include "support/scripted_drag.h"
+#include "autoplay/scripted_drag.h"
 #include "support/test_game.h"
 
 namespace hive {

@@ -9,7 +9,7 @@
 // Run steps the engine itself. A caller with its own frame loop (the autoplayer, a test that
 // plays two fingers at once) calls QueueNext before each frame until it returns false.
 //
-// It needs nothing but the engine, so the autoplayer can drive it too.
+// A finger can also go down at a screen pixel (PressAt), for taps on buttons of the HUD.
 #include <vector>
 
 #include "platform/engine.h"
@@ -18,11 +18,15 @@
 namespace hive {
 
 class ScriptedDrag {
-public:
+  public:
     explicit ScriptedDrag(int fingerId = 0) : _fingerId(fingerId) {}
 
     // The finger goes down: one frame.
     ScriptedDrag& Press(const Vec3& world) { return Add(Kind::Down, world); }
+    // The finger goes down at a screen pixel (origin bottom left): one frame.
+    ScriptedDrag& PressAt(Vec2 px) { return Add(Kind::DownPx, Vec3(px, 0.0f)); }
+    // The finger slides to a screen pixel: one frame.
+    ScriptedDrag& MoveToAt(Vec2 px) { return Add(Kind::MovePx, Vec3(px, 0.0f)); }
     // The finger slides to the point: one frame.
     ScriptedDrag& MoveTo(const Vec3& world) { return Add(Kind::Move, world); }
     // Every point in turn, one frame each.
@@ -42,6 +46,10 @@ public:
         return Add(Kind::Rest, Vec3(0.0f));
     }
 
+    // A tap: down, then up where it went down (three frames in all).
+    ScriptedDrag& Tap(const Vec3& world) { return Press(world).Release(); }
+    ScriptedDrag& TapAt(Vec2 px) { return PressAt(px).Release(); }
+
     // Queues this frame's report; false once the script has no frame left.
     bool QueueNext(Engine& engine) {
         if (_next >= _steps.size()) return false;
@@ -51,13 +59,28 @@ public:
             case Kind::Down:
                 input.TouchDownAtWorld(_fingerId, step.world);
                 _at = step.world;
+                _onScreen = false;
+                break;
+            case Kind::DownPx:
+                input.TouchDown(_fingerId, Vec2(step.world));
+                _at = step.world;
+                _onScreen = true;
                 break;
             case Kind::Move:
                 input.TouchMoveToWorld(_fingerId, step.world);
                 _at = step.world;
+                _onScreen = false;
+                break;
+            case Kind::MovePx:
+                input.TouchMove(_fingerId, Vec2(step.world));
+                _at = step.world;
+                _onScreen = true;
                 break;
             case Kind::Up:
-                input.TouchUpAtWorld(_fingerId, _at);
+                if (_onScreen)
+                    input.TouchUp(_fingerId, Vec2(_at));
+                else
+                    input.TouchUpAtWorld(_fingerId, _at);
                 break;
             case Kind::Rest:
                 break;
@@ -73,8 +96,8 @@ public:
     bool done() const { return _next >= _steps.size(); }
     int framesLeft() const { return static_cast<int>(_steps.size() - _next); }
 
-private:
-    enum class Kind { Down, Move, Up, Rest };
+  private:
+    enum class Kind { Down, DownPx, Move, MovePx, Up, Rest };
     struct Step {
         Kind kind;
         Vec3 world;
@@ -88,6 +111,7 @@ private:
     std::vector<Step> _steps;
     size_t _next = 0;
     Vec3 _at{0.0f};
+    bool _onScreen = false;  // the finger went down at a pixel, not a world point
 };
 
 }  // namespace hive
