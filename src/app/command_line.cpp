@@ -93,6 +93,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.watchSeconds = static_cast<double>(n);
+        } else if (a == "--commit-trace") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--commit-trace needs a file path";
+                return false;
+            }
+            out.commitTrace = v;
         } else if (a == "--save") {
             if (!value(v)) return false;
             if (v.empty()) {

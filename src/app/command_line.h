@@ -20,6 +20,7 @@ struct CommandLine {
     int height = 0;
     bool autoplay = false;
     int levels = -1;          // --levels: levels the autoplayer plays (-1: one headless, no end in a window)
+    std::string commitTrace;  // --commit-trace: a line per commit that changes where the player stands
     double watchSeconds = 0;  // --watch: a line of engine figures every so many seconds of game time (0: none)
     std::string command;  // "" (play) or "check-data"
 };

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/commit_trace_store.h"
 #include "app/play_report.h"
 #include "autoplay/autoplayer.h"
 #include "platform/camera/screen.h"
@@ -34,6 +35,13 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
 EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
     EngineOptions options;
     options.store = OpenSqliteStore(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
+    if (!cl.commitTrace.empty()) {
+        std::string error;
+        if (auto traced = CommitTraceStore::Wrap(options.store, cl.commitTrace, error))
+            options.store = std::move(traced);
+        else
+            std::cerr << "hive-isles: " << error << "\n";
+    }
     if (cl.seed) options.seed = *cl.seed;
     options.fixedStep = fixedStep;
     return options;
