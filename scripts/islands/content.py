@@ -547,6 +547,13 @@ def land_parts(island):
 
 # ---------------------------------------------------------------- scenes
 
+def start_area(island):
+    """What the player starts with: the first hives and the zones bought from the start."""
+    out = ["/Hives/Meadow/Beehive_%d" % (i + 1) for i in range(len(island.start))]
+    out += ["/FlowerZones/%s" % z.name for z in sorted(island.zones, key=lambda z: z.n) if z.bought]
+    return out
+
+
 def camera_rig(island):
     fx, fz = island.focus
     p = math.radians(CAMERA_PITCH)
@@ -555,6 +562,9 @@ def camera_rig(island):
         c("DragCamera", _camera=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=1.0, _planeHeight=0.0),
         c("CameraBounds", _maxRadius=island.max_radius, _vertexSelector=Ref("/Systems/Selector", "VertexSelector")),
         c("CameraZoom", _cameraToZoom=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=1.0),
+        # The first hives and the zone they farm, whole below the HUD on any screen.
+        c("CameraStartView", _camera=Ref("/CameraRig/MainCamera", "Camera"), _hud=Ref("/Hud", "Canvas"),
+          _targets=start_area(island), _padding=2.6, _height=2.8, _hudTop=230.0, _margin=30.0),
     ], children=[obj("MainCamera", pos=offset, rot=(CAMERA_PITCH, 0, 0), comps=[
         c("Camera", _orthographicSize=island.camera_size, _nearClipPlane=1.0, _farClipPlane=200.0, _isMain=True)])])
 
@@ -568,7 +578,7 @@ def hive_node(name, pos, colour, selectable):
     ])
 
 
-def zone_canvas(zone, nums):
+def zone_canvas(island, zone, nums):
     col = ZONE_RGB[zone.colour]
     icon = "icon_" + SHAPE_OF[zone.colour]
     tint = col[:7] + "E6"
@@ -592,7 +602,12 @@ def zone_canvas(zone, nums):
                                        _fillRect=Ref("Fill", "RectTransform"))],
                     children=[obj("Fill", comps=[rect(size=(0, 0), anchor_min=(0, 0), anchor_max=(1, 1)),
                                                 image(col, sprite="panel_pill", raycast=False)])]),
-                obj("Count", comps=[rect(size=(320, 70)), text(str(nums["pieces"]), size=52, colour=WHITE)]),
+                # The count on a dark badge of its own, white on ink whatever the zone's colour,
+                # growing as the camera zooms out so that it stays readable.
+                obj("Badge", comps=[rect(size=(170, 84)), image("#2A1E12EE", sprite="panel_pill", raycast=False),
+                                    c("UIReadableScale", _designedForSize=float(island.camera_size), _maxGrowth=3.0)],
+                    children=[obj("Count", comps=[rect(size=(170, 84)),
+                                                  text(str(nums["pieces"]), size=60, colour=WHITE)])]),
             ]),
     ])
 
@@ -613,7 +628,7 @@ def zone_node(island, zone, nums):
           _flowerToSpawn=nums["flowers"], _zoneCost=nums["cost"], _flowerBoxNumber=zone.n,
           _flowersStorage=Ref("Storage", "FlowersStorage"), _zoneToUnlock=Ref("/Hives/Glade_%d" % zone.n, "Zone"),
           _flowerProps="Props", _isBought=zone.bought,
-          _zoneFlowersCount=Ref("Canvas/Line/Count", "Text"), _slider=Ref("Canvas/Line/Slider", "Slider"),
+          _zoneFlowersCount=Ref("Canvas/Line/Badge/Count", "Text"), _slider=Ref("Canvas/Line/Slider", "Slider"),
           _closedZone=Ref("Canvas/Cover", "UiImage"), _line=Ref("Canvas/Line", "UiImage"),
           _closedZoneCost=Ref("Canvas/Cover/Cost", "Text"), _closedZoneLocker=Ref("Canvas/Cover/Lock", "UiImage"),
           _buyTip=Ref("Canvas/Cover/BuyTip", "UiImage"), _closedZoneButton=Ref("Canvas/Cover", "Button"),
@@ -626,7 +641,7 @@ def zone_node(island, zone, nums):
             obj("Tuft_1", pos=(-1.9, 0, 1.7), comps=[renderer(mesh="Tuft")]),
             obj("Tuft_2", pos=(1.8, 0, -1.8), comps=[renderer(mesh="Tuft")]),
         ]),
-        zone_canvas(zone, nums),
+        zone_canvas(island, zone, nums),
     ])
 
 
@@ -702,6 +717,14 @@ def systems(island, vertex_paths):
 MAX_ANGLE = 140.0
 
 
+def not_enough_tag(pos):
+    # An unaffordable price says so in words, not only by the red behind it.
+    return obj("NotEnough", active=False, comps=[rect(size=(330, 62), pos=pos),
+                                                 image("#2A1E12EE", sprite="panel_pill", raycast=False)],
+               children=[obj("Text", comps=[rect(size=(320, 60)), text("Not enough honey", size=36,
+                                                                        colour="#FFF4D0FF")])])
+
+
 def hud(island):
     def panel(name, anchor, pos, icon, value, colour):
         return obj(name, comps=[rect(size=(300, 110), anchor=anchor, pos=pos), image("#3A2A1AB0", sprite="panel_pill")],
@@ -726,27 +749,36 @@ def hud(island):
         obj("HudHandler", comps=[c("UIHudHandler", _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"),
                                    _honeyCount=Ref("/Hud/Honey/Count", "Text"),
                                    _keysCount=Ref("/Hud/Keys/Count", "Text"))]),
+        # Says, over the finger, why a drag cannot end where it rests.
+        obj("DragHint", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                               c("UIDragHint", _vertexSelector=Ref("/Systems/Selector", "VertexSelector"),
+                                 _tip="Tip", _tipText=Ref("Tip/Text", "Text"), _flowerZones="/FlowerZones")], children=[
+            obj("Tip", active=False, comps=[rect(size=(820, 110)), image("#2A1E12EE", sprite="panel_pill", raycast=False)],
+                children=[obj("Text", comps=[rect(size=(780, 100)), text("Locked", size=44, colour="#FFF4D0FF")])])]),
         obj("Background", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
                                                image("#00000001"), c("Button")]),
         obj("ConnectPopup", active=False, comps=[
             rect(size=(240, 100)),
             c("UIConnectPopup", _availibleColor="#3FAE4AF0", _unavailibleColor="#C8463CF0",
-              _costHandler=Ref("Cost", "UiImage"), _connectionCost=Ref("Cost/Price", "Text"))],
+              _costHandler=Ref("Cost", "UiImage"), _connectionCost=Ref("Cost/Price", "Text"),
+              _notEnough="NotEnough")],
             children=[obj("Cost", comps=[rect(size=(240, 100)), image("#3FAE4AF0", sprite="panel_pill")], children=[
                 obj("Icon", comps=[rect(size=(70, 70), anchor=(0, 0.5), pos=(50, 0)),
                                    image(WHITE, sprite="icon_honey", raycast=False)]),
-                obj("Price", comps=[rect(size=(150, 90), anchor=(1, 0.5), pos=(-85, 0)), text("0", size=56)])])]),
+                obj("Price", comps=[rect(size=(150, 90), anchor=(1, 0.5), pos=(-85, 0)), text("0", size=56)])]),
+                not_enough_tag((0, -88))]),
         obj("UpgradePopup", active=False, comps=[
             rect(size=(360, 250)),
             c("UIBeehiveUpgradePopup", _level=Ref("Panel/Level", "Text"), _upgradeCost=Ref("Panel/Accept/Price", "Text"),
-              _acceptButton=Ref("Panel/Accept", "Button"))],
+              _acceptButton=Ref("Panel/Accept", "Button"), _notEnough="NotEnough")],
             children=[obj("Panel", comps=[rect(size=(360, 250)), image("#3A2A1AE0", sprite="panel_round")], children=[
                 obj("Level", comps=[rect(size=(320, 80), pos=(0, 65)), text("Level 2", size=54)]),
                 obj("Accept", comps=[rect(size=(300, 100), pos=(0, -50)), image("#3FAE4AFF", sprite="panel_pill"),
                                      c("Button")], children=[
                     obj("Icon", comps=[rect(size=(66, 66), anchor=(0, 0.5), pos=(55, 0)),
                                        image(WHITE, sprite="icon_honey", raycast=False)]),
-                    obj("Price", comps=[rect(size=(190, 90), anchor=(1, 0.5), pos=(-110, 0)), text("0", size=54)])])])]),
+                    obj("Price", comps=[rect(size=(190, 90), anchor=(1, 0.5), pos=(-110, 0)), text("0", size=54)])])]),
+                not_enough_tag((0, -162))]),
         obj("NextIsland", active=False, comps=[rect(size=(560, 150), anchor=(0.5, 0), pos=(0, 200)),
                                                image("#3FAE4AFF", sprite="panel_pill"), c("Button")], children=[
             obj("Label", comps=[rect(size=(540, 80), pos=(0, 20)), text("Next island", size=60)]),

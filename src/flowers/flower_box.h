@@ -93,6 +93,8 @@ public:
     bool IsOpened() const { return _isOpened; }
     MaterialAsset* PetalMaterial() const { return _petalMaterial; }
     FlowersStorage* Storage() const { return _flowersStorage.get(); }
+    // The lock on the cover, which shakes when a drag is refused for this zone.
+    UiImage* Locker() const { return _closedZoneLocker.get(); }
 
 protected:
     // Every write to the save log goes through here: "bought " or "destroyed " + the zone's name.

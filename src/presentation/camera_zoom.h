@@ -3,7 +3,11 @@
 // is zoomed out it tilts the camera's pitch with it. Each frame's pinch factor, raised to the
 // sensitivity, scales both; the size is taken only strictly between 3 and 45, and the pitch
 // only while the new size is above 18 and the new pitch strictly between 50 and 90 degrees.
-// The two limits are independent. The tutorial switches the whole component on and off.
+// The two limits are independent. The map point between the fingers stays where it is on the
+// screen: the rig (this component's object) moves to keep it there. The tutorial switches the
+// whole component on and off.
+#include <optional>
+
 #include "platform/camera/camera.h"
 #include "platform/engine.h"
 #include "platform/input/finger_filter.h"
@@ -12,7 +16,7 @@ namespace hive {
 
 class CameraZoom : public Component {
     HIVE_COMPONENT(CameraZoom)
-public:
+  public:
     static constexpr float kMinSize = 3.0f;
     static constexpr float kMaxSize = 45.0f;
     static constexpr float kTiltFromSize = 18.0f;
@@ -31,7 +35,10 @@ public:
     // Which touching fingers count; fingers that began over the UI do not.
     FingerFilter Use{true};
 
-private:
+    // Where a screen point's ray meets the map's plane, if it does in front of the camera.
+    static std::optional<Vec3> GroundUnder(const Camera& camera, Vec2 screenPoint);
+
+  private:
     Ref<Camera> _cameraToZoom;
     float _sensitivity = 1.0f;
 };

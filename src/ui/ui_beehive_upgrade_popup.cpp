@@ -12,10 +12,13 @@ namespace hive {
 HIVE_REGISTER_COMPONENT(UIBeehiveUpgradePopup);
 
 void UIBeehiveUpgradePopup::OnCreate() {
-    if (Button* accept = _acceptButton.get()) _acceptClicked = accept->onClick.Subscribe([this] { BuyUpgrade(); });
+    if (Button* accept = _acceptButton.get())
+        _acceptClicked = accept->onClick.Subscribe([this] { BuyUpgrade(); });
 }
 
-void UIBeehiveUpgradePopup::OnDestroy() { _acceptClicked.Reset(); }
+void UIBeehiveUpgradePopup::OnDestroy() {
+    _acceptClicked.Reset();
+}
 
 void UIBeehiveUpgradePopup::Update() {
     if (UserData::Honey >= _currentCost)
@@ -32,6 +35,7 @@ void UIBeehiveUpgradePopup::SetInfo(Beehive* beehive) {
         accept->SetInteractable(false);
         if (UserData::Honey >= _currentCost) accept->SetInteractable(true);
     }
+    if (GameObject* mark = _notEnough.get()) mark->SetActive(UserData::Honey < _currentCost);
 }
 
 void UIBeehiveUpgradePopup::EnablePopup(bool state) {

@@ -14,11 +14,12 @@ class Beehive;
 
 class UIBeehiveUpgradePopup : public Component, public IPopup {
     HIVE_COMPONENT(UIBeehiveUpgradePopup)
-public:
+  public:
     void Reflect(FieldVisitor& v) override {
         v("_level", _level);
         v("_upgradeCost", _upgradeCost);
         v("_acceptButton", _acceptButton);
+        v("_notEnough", _notEnough);
     }
     void OnCreate() override;
     void OnDestroy() override;
@@ -31,12 +32,14 @@ public:
     bool GetPopupState() const override { return _isOpen; }
     int32_t currentCost() const { return _currentCost; }
 
-private:
+  private:
     void BuyUpgrade();
 
     Ref<Text> _level;
     Ref<Text> _upgradeCost;
     Ref<Button> _acceptButton;
+    // Shown while the honey does not cover the price, so that it reads without the colour.
+    Ref<GameObject> _notEnough;
     int32_t _currentCost = 0;
     bool _isOpen = true;
     Ref<Beehive> _beehive;

@@ -10,8 +10,10 @@ namespace hive {
 HIVE_REGISTER_COMPONENT(UIConnectPopup);
 
 void UIConnectPopup::Update() {
-    if (UserData::Honey >= _currentCost)
+    if (UserData::Honey >= _currentCost) {
         if (UiImage* handler = _costHandler.get()) handler->SetColor(_availibleColor);
+        if (GameObject* mark = _notEnough.get()) mark->SetActive(false);
+    }
 }
 
 void UIConnectPopup::SetInfo(int32_t cost) {
@@ -19,6 +21,7 @@ void UIConnectPopup::SetInfo(int32_t cost) {
     _currentCost = cost;
     if (UiImage* handler = _costHandler.get())
         handler->SetColor(UserData::Honey < cost ? _unavailibleColor : _availibleColor);
+    if (GameObject* mark = _notEnough.get()) mark->SetActive(UserData::Honey < cost);
 }
 
 void UIConnectPopup::EnablePopup(bool state) {

@@ -1,7 +1,12 @@
 #include "ui/ui_popups.h"
 
+#include <algorithm>
 #include "bees/beehive.h"
+
+#include "platform/camera/screen.h"
 #include "platform/routine/routine_service.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "ui/ui_beehive_upgrade_popup.h"
 #include "ui/ui_connect_popup.h"
 
@@ -15,9 +20,13 @@ void UIPopups::Reflect(FieldVisitor& v) {
     v("_closePopupBGButton", _closePopupBGButton);
 }
 
-void UIPopups::OnCreate() { Instance = this; }
+void UIPopups::OnCreate() {
+    Instance = this;
+}
 
-void UIPopups::Start() { _mainCamera = Camera::main(); }
+void UIPopups::Start() {
+    _mainCamera = Camera::main();
+}
 
 void UIPopups::OnDestroy() {
     if (Instance == this) Instance = nullptr;
@@ -73,6 +82,25 @@ void UIPopups::ClosePopup() {
     if (auto* popup = current->GetComponent<IPopup>()) popup->EnablePopup(false);
 }
 
+Vec3 UIPopups::ClearOfItsObject(GameObject& popup, Vec2 point) {
+    // The point is just above what the popup is about (a hive's roof, a path's middle); the
+    // popup stands on it rather than over it, so that it never hides the hive it upgrades,
+    // and stays on the screen below the HUD's top row.
+    const RectTransform* rect = popup.GetComponent<RectTransform>();
+    if (!rect) return Vec3(point, 0);
+    const Canvas* canvas = rect->rootCanvas();
+    const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+    const Vec2 size = rect->size() * scale;
+    const Vec2 pivot = rect->pivot();
+    Vec3 at(point.x, point.y + kClearance * scale + pivot.y * size.y, 0);
+    const Screen& screen = Engine::Current().Service<Screen>();
+    const float top = static_cast<float>(screen.height()) - kHudBand * scale;
+    if (at.y + (1.0f - pivot.y) * size.y > top) at.y = top - (1.0f - pivot.y) * size.y;
+    const float right = static_cast<float>(screen.width());
+    if (size.x < right) at.x = std::clamp(at.x, pivot.x * size.x, right - (1.0f - pivot.x) * size.x);
+    return at;
+}
+
 Routine UIPopups::ShowStaticPopup(Vec3 targetPosition, Ref<GameObject> objectToAttach) {
     bool isButtonClosePressed = false;
     // Lives as long as this routine, so a click reaches only the routines still
@@ -85,7 +113,7 @@ Routine UIPopups::ShowStaticPopup(Vec3 targetPosition, Ref<GameObject> objectToA
     if (GameObject* popup = objectToAttach.get()) {
         if (Camera* camera = MainCamera()) {
             const Vec3 screen = camera->WorldToScreenPoint(targetPosition);
-            popup->transform().SetPosition(Vec3(screen.x, screen.y, 0));
+            popup->transform().SetPosition(ClearOfItsObject(*popup, Vec2(screen.x, screen.y)));
         }
     }
 

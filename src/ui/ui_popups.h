@@ -1,6 +1,6 @@
 #pragma once
 // UIPopups: the one host of the connection and upgrade popups. It shows either popup
-// over a point of the map (projected to the screen once, when shown), puts the
+// standing on a point of the map (projected to the screen once, when shown), puts the
 // background button behind it that closes it, and remembers the popup shown last.
 // Reached through Instance, the host of the current scene.
 #include <cstdint>
@@ -18,8 +18,12 @@ class UIConnectPopup;
 
 class UIPopups : public Component {
     HIVE_COMPONENT(UIPopups)
-public:
+  public:
     static inline UIPopups* Instance = nullptr;
+    // Gap between the point a popup is about and its lower edge, and the HUD's top row that it
+    // keeps clear of, in reference pixels.
+    static constexpr float kClearance = 12.0f;
+    static constexpr float kHudBand = 200.0f;
 
     void Reflect(FieldVisitor& v) override;
     void OnCreate() override;
@@ -38,11 +42,13 @@ public:
 
     GameObject* currentPopup() const { return _currentPopup.get(); }
 
-private:
+  private:
     // Places the popup once, then watches it until it closes or the background
     // button is clicked.
     Routine ShowStaticPopup(Vec3 targetPosition, Ref<GameObject> objectToAttach);
     void Place(RoutineHandle& placement, Vec3 targetPosition, GameObject& popup);
+    // Where the popup goes for a point on the screen: standing on it, inside the screen.
+    static Vec3 ClearOfItsObject(GameObject& popup, Vec2 point);
     Camera* MainCamera();
     void SetBackgroundActive(bool active);
 

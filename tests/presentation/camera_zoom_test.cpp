@@ -17,7 +17,7 @@ const char* kRig = R"({ "objects": [
       "components": [ { "type": "Camera", "_orthographicSize": 20, "_isMain": true } ] } ] } ] })";
 
 class CameraZoomTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(game.LoadJson(kRig));
         game.Step();
@@ -80,6 +80,52 @@ TEST_F(CameraZoomTest, APinchScaleOfExactlyOneChangesNothing) {
     input.TouchMove(0, Vec2(700, 1100));
     game.Step();
     EXPECT_EQ(Cam().orthographicSize(), 20.0f);
+}
+
+}  // namespace
+}  // namespace hive
+
+namespace hive {
+namespace {
+
+// The island's own rig: pitched 60 degrees, 30 units back from the point it looks at.
+const char* kTiltedRig = R"({ "objects": [
+  { "name": "Rig", "position": [4, 0, -6], "components": [
+      { "type": "CameraZoom", "_cameraToZoom": "Camera", "_sensitivity": 1 } ],
+    "children": [ { "name": "Camera", "position": [0, 25.98, -15], "rotation": [60, 0, 0],
+      "components": [ { "type": "Camera", "_orthographicSize": 20, "_isMain": true } ] } ] } ] })";
+
+TEST(CameraZoomPivotTest, TheMapPointBetweenTheFingersStaysBetweenThem) {
+    struct Case {
+        float size, from, to;
+        Vec2 centre;
+    } cases[] = {
+        {20, 100, 110, {300, 600}},   // zoom out and tilt
+        {20, 110, 100, {800, 1500}},  // zoom in, no tilt below 18
+        {44, 100, 110, {540, 960}},   // the size stays, the pitch follows
+        {10, 100, 130, {100, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        TestGame game;
+        ASSERT_TRUE(game.LoadJson(kTiltedRig));
+        game.Step();
+        Camera& camera = *game.Get<Camera>("Camera");
+        camera.SetOrthographicSize(c.size);
+        const Vec3 ground = *CameraZoom::GroundUnder(camera, c.centre);
+        Input& input = game.engine().Service<Input>();
+        input.TouchDown(0, c.centre - Vec2(c.from / 2, 0));
+        input.TouchDown(1, c.centre + Vec2(c.from / 2, 0));
+        game.Step();
+        input.TouchMove(0, c.centre - Vec2(c.to / 2, 0));
+        input.TouchMove(1, c.centre + Vec2(c.to / 2, 0));
+        game.Step();
+        const Vec3 now = camera.WorldToScreenPoint(ground);
+        EXPECT_NEAR(now.x, c.centre.x, 0.5f);
+        EXPECT_NEAR(now.y, c.centre.y, 0.5f);
+        EXPECT_NE(camera.orthographicSize() + camera.transform().eulerAngles().x, c.size + 60.0f)
+            << "it zoomed";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "bees/beehive.h"
 #include "platform/camera/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_image.h"
 #include "progress/user_data.h"
 #include "support/test_game.h"
@@ -53,7 +55,7 @@ const char* kScene = R"({ "objects": [
 ] })";
 
 class PopupsTest : public ::testing::Test {
-protected:
+  protected:
     TestGame game{BeesData()};
     UIPopups* popups = nullptr;
     UIConnectPopup* connect = nullptr;
@@ -133,14 +135,20 @@ TEST_F(PopupsTest, ColourTurnsAvailableWhileOpenButNotBack) {
     EXPECT_EQ(CostColour(), kRed);
 }
 
-TEST_F(PopupsTest, PopupIsPlacedOverTheProjectedPoint) {
+TEST_F(PopupsTest, PopupStandsOnTheProjectedPointSoItNeverCoversItsHive) {
     Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);
     hive->EnableUpgradeMenu();
     const Vec3 expected = camera->WorldToScreenPoint(Vec3(2, 3, 3));
+    const Vec3 hiveOnScreen = camera->WorldToScreenPoint(Vec3(2, 0, 3));
     const Vec3 at = game.Find("UpgradePopup")->transform().position();
+    // Its lower edge when fully open (it grows in from nothing).
+    const RectTransform* rect = game.Get<RectTransform>("UpgradePopup");
+    const float bottom = at.y - rect->pivot().y * rect->size().y * rect->rootCanvas()->scaleFactor();
     EXPECT_NEAR(at.x, expected.x, 1e-3f);
-    EXPECT_NEAR(at.y, expected.y, 1e-3f);
+    EXPECT_GT(bottom, expected.y) << "its lower edge is above the point";
+    EXPECT_LT(bottom, expected.y + 30.0f);
+    EXPECT_GT(bottom, hiveOnScreen.y);
     EXPECT_EQ(at.z, 0.0f);
     // Placed once: the map moving under it does not carry it along.
     camera->transform().SetPosition(Vec3(5, 20, 0));
@@ -193,7 +201,8 @@ TEST_F(PopupsTest, UpgradeIsOfferedAndBoughtOnce) {
     UserData::Keys = 0;
     hive->EnableUpgradeMenu();
     EXPECT_EQ(Label("Level"), "Level 3");
-    EXPECT_EQ(game.Find("UpgradePopup")->transform().Find("Price")->gameObject().GetComponent<Text>()->text(), "60");
+    EXPECT_EQ(game.Find("UpgradePopup")->transform().Find("Price")->gameObject().GetComponent<Text>()->text(),
+              "60");
     EXPECT_FALSE(Accept()->interactable());
     game.Step();
     EXPECT_FALSE(Accept()->interactable());

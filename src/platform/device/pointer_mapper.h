@@ -35,8 +35,11 @@ class PointerMapper {
     void MouseDown(glm::vec2 px, bool pinchModifier, DeviceListener& out);
     void MouseMove(glm::vec2 px, DeviceListener& out);
     void MouseUp(glm::vec2 px, DeviceListener& out);
-    // Notches up (positive) zoom in; `nowMs` on the backend's clock, as Tick's.
+    // Notches up (positive) zoom in; `nowMs` on the backend's clock, as Tick's. The wheel pinches
+    // about the screen's middle once the screen's size is known, wherever the pointer rests
+    // (it may be off the map, or over the HUD); before that, about the pointer.
     void Wheel(float notches, uint32_t nowMs, DeviceListener& out);
+    void SetScreenSize(glm::vec2 drawablePixels) { _screen = drawablePixels; }
     // `sourceId` is the backend's name for the touch, unique while it is down.
     void FingerDown(int64_t sourceId, glm::vec2 px, DeviceListener& out);
     void FingerMove(int64_t sourceId, glm::vec2 px, DeviceListener& out);
@@ -69,6 +72,7 @@ class PointerMapper {
     PinchSettings _pinch;
     std::vector<Finger> _fingers;
     glm::vec2 _lastMouse{0.0f};
+    glm::vec2 _screen{0.0f};
     // The emulated pinch in progress (drag or wheel; never both).
     glm::vec2 _pinchCentre{0.0f};
     float _pinchSpread = 0.0f;

@@ -5,6 +5,7 @@ namespace hive {
 void SdlInputMapper::SetGeometry(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
     _windowPoints = glm::max(windowPoints, glm::ivec2(1));
     _drawablePixels = glm::max(drawablePixels, glm::ivec2(1));
+    _pointers.SetScreenSize(glm::vec2(_drawablePixels));
 }
 
 glm::vec2 SdlInputMapper::MouseToPixels(int x, int y) const {

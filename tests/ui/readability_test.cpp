@@ -1,0 +1,127 @@
+// What a new player must be able to read on the first island as it ships: why a drag is
+// refused, an unaffordable price, the zone counters when zoomed out, and the starting view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/camera/camera.h"
+#include "platform/camera/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
+#include "presentation/camera_start_view.h"
+#include "progress/user_data.h"
+#include "support/scripted_drag.h"
+#include "support/test_game.h"
+#include "ui/ui_drag_hint.h"
+#include "ui/ui_popups.h"
+#include "ui/ui_readable_scale.h"
+
+namespace hive {
+namespace {
+
+Vec3 At(TestGame& game, const char* name) {
+    return game.Find(name)->transform().position();
+}
+
+TEST(ReadabilityTest, ADragRestingWhereItCannotEndSaysWhyOverTheFinger) {
+    struct Case {
+        const char* end;
+        const char* says;  // null: no tip
+    } cases[] = {
+        {"FlowerZone_2", UIDragHint::kLockedText},
+        {"FlowerZone_1", nullptr},  // bought: the price shows instead
+        {"Beehive_2", nullptr},
+        {"Beehive_1", nullptr},  // back on its own start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        TestGame game;
+        ASSERT_TRUE(game.LoadBuildIndex(0));
+        game.Step(2);
+        ScriptedDrag drag;
+        drag.Press(At(game, "Beehive_1"))
+            .Through({At(game, "Beehive_1"), At(game, c.end), At(game, c.end), At(game, c.end)});
+        while (drag.QueueNext(game.engine())) game.Step();
+        GameObject* tip = game.Find("Tip");
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->activeSelf(), c.says != nullptr);
+        if (c.says) {
+            EXPECT_EQ(tip->GetComponentInChildren<Text>()->text(), c.says);
+            const Vec3 finger = Camera::main()->WorldToScreenPoint(At(game, c.end));
+            EXPECT_NEAR(tip->transform().position().x, std::max(finger.x, 410.0f), 2.0f) << "on the screen";
+            EXPECT_GT(tip->transform().position().y, finger.y) << "above the finger, not under it";
+        }
+        ScriptedDrag lift;
+        lift.Release();
+        lift.Run(game.engine());
+        EXPECT_FALSE(tip->activeSelf());
+    }
+}
+
+TEST(ReadabilityTest, AnUnaffordablePriceSaysSoInWords) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step(2);
+    GameObject* tag = nullptr;
+    for (Text* t : game.Find("ConnectPopup")->GetComponentsInChildren<Text>(true))
+        if (t->text() == "Not enough honey") tag = &t->transform().parent()->gameObject();
+    ASSERT_TRUE(tag);
+    UserData::Honey = 5;
+    UIPopups::Instance->ShowConnectionPopup(At(game, "Beehive_1"), 40);
+    EXPECT_TRUE(tag->activeSelf());
+    UserData::Honey = 40;
+    game.Step();
+    EXPECT_FALSE(tag->activeSelf()) << "the honey came in while the popup was open";
+}
+
+TEST(ReadabilityTest, ZoneCountersGrowAsTheCameraZoomsOutUpToALimit) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step(2);
+    UIReadableScale* badge = game.Find("FlowerZone_1")->GetComponentInChildren<UIReadableScale>(true);
+    ASSERT_TRUE(badge);
+    const float base = badge->transform().localScale().x;
+    struct Case {
+        float size, growth;
+    } cases[] = {{5, 1}, {15, 1}, {30, 2}, {44, 2.9333f}, {80, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Camera::main()->SetOrthographicSize(c.size);
+        game.Step();
+        EXPECT_NEAR(badge->transform().localScale().x, base * c.growth, 1e-4f);
+    }
+}
+
+TEST(ReadabilityTest, TheStartingAreaStandsWholeBelowTheHudOnEveryScreen) {
+    struct Case {
+        int width, height;
+    } cases[] = {{540, 960}, {1080, 2340}, {720, 1600}, {1280, 720}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        for (int island = 0; island < 3; ++island) {
+            SCOPED_TRACE(island);
+            TestGame game;
+            game.engine().Service<Screen>().SetSize(c.width, c.height);
+            ASSERT_TRUE(game.LoadBuildIndex(island));
+            game.Step(2);
+            Camera* camera = Camera::main();
+            const float hud = 230.0f * game.Get<Canvas>("Hud")->scaleFactor();
+            for (const char* name : {"Beehive_1", "Beehive_2", "Beehive_3", "FlowerZone_1"}) {
+                GameObject* node = game.Find(name);
+                if (!node) continue;
+                for (const Vec3& d :
+                     {Vec3(-2.5f, 0, 0), Vec3(2.5f, 0, 0), Vec3(0, 0, -2.5f), Vec3(0, 0, 2.5f)}) {
+                    const Vec3 p = camera->WorldToScreenPoint(node->transform().position() + d);
+                    EXPECT_GE(p.x, 0.0f) << name;
+                    EXPECT_LE(p.x, static_cast<float>(c.width)) << name;
+                    EXPECT_GE(p.y, 0.0f) << name;
+                    EXPECT_LE(p.y, static_cast<float>(c.height) - hud) << name << " under the HUD";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hive
