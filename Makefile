@@ -1,8 +1,10 @@
 # Two commands set up a fresh Debian 12 machine and do the work:
 #   make play   installs what is missing, builds, starts the game
 #   make test   installs what is missing, builds, runs the whole suite under the
-#               sanitizers, then builds and checks the optimised program
-.PHONY: play test bench screenshot deps dev release check-data clean kill-test
+#               sanitizers, then builds and checks the optimised program and the browser build
+# The browser build: make web (build/web), make web-serve (on 127.0.0.1, PORT=8080),
+# make web-test (Chromium as a phone), make web-figures (sizes, first frame, frame rate).
+.PHONY: play test bench screenshot deps dev release check-data clean kill-test web web-serve web-test web-figures
 
 JOBS ?= $(shell nproc)
 
@@ -26,6 +28,7 @@ test: dev
 	build/release/hive-isles check-data
 	build/release/hive-isles --headless --frames 120 --save "$$(mktemp -d)/save.db"
 	scripts/kill-test 20
+	$(MAKE) web-test
 
 # The save against SIGKILL at random moments of an autoplayed game (make test runs 20 rounds).
 kill-test: release
@@ -36,6 +39,33 @@ bench: release
 
 screenshot: release
 	scripts/make-screenshots build/release/hive-isles
+
+# emcc runs its tools under node and wants Debian's node modules.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_NODE := build/web-test/node_modules
+PORT ?= 8080
+
+web: deps
+	$(WEB_ENV) cmake --preset web >/dev/null
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
+
+web-serve: web
+	scripts/web-serve.cjs build/web $(PORT)
+
+$(WEB_NODE)/playwright-core/package.json: tests/web/package.json tests/web/package-lock.json
+	mkdir -p build/web-test
+	cp tests/web/package.json tests/web/package-lock.json build/web-test/
+	cd build/web-test && npm ci --no-audit --no-fund --loglevel=error
+	touch $@
+
+web-test: web $(WEB_NODE)/playwright-core/package.json
+	rm -rf build/web-test/screenshots
+	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/screenshots
+
+web-figures: web $(WEB_NODE)/playwright-core/package.json
+	@for f in build/web/hive-isles.wasm build/web/hive-isles.js build/web/hive-isles.data; do \
+	  echo "$$f: $$(stat -c %s $$f) bytes, $$(gzip -9 -c $$f | wc -c) gzipped"; done
+	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/figures --figures
 
 clean:
 	rm -rf build

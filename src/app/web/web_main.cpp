@@ -1,0 +1,206 @@
+// The game in a browser: the page's canvas, its events, Web Audio, the vibration call and
+// the save on a folder kept in IndexedDB. The save folder is loaded before the engine is
+// made, so the first island opens on the player's progress; every commit that wrote
+// something is flushed back (at most once a second), and a hidden page flushes at once,
+// since a phone may close a background tab without telling it.
+//
+// A few calls are exported for the page's own test (make web-test) and figures: the state
+// the player sees as JSON, and where an object of the scene is on the canvas.
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/device_bridge.h"
+#include "bees/bee.h"
+#include "bees/bee_movement.h"
+#include "bees/beehive.h"
+#include "map/island_graph.h"
+#include "platform/audio/audio_service.h"
+#include "platform/camera/camera.h"
+#include "platform/camera/screen.h"
+#include "platform/device/real_clock.h"
+#include "platform/device/web/flushing_store.h"
+#include "platform/device/web/persistent_folder.h"
+#include "platform/device/web/web_canvas.h"
+#include "platform/device/web/web_events.h"
+#include "platform/device/web/web_haptics.h"
+#include "platform/haptics/haptics_service.h"
+#include "platform/log.h"
+#include "platform/render/render_service.h"
+#include "presentation/pool_storage.h"
+#include "presentation/pooled_object.h"
+#include "progress/store_keys.h"
+#include "progress/user_data.h"
+#include "ui/ui_connect_popup.h"
+#include "ui/ui_popups.h"
+
+namespace hive {
+namespace {
+
+constexpr const char* kSaveFolder = "/save";
+constexpr double kFlushEverySeconds = 1.0;
+
+// clang-format off
+EM_JS(void, hive_page_message, (const char* text), {
+    if (Module.hiveShowMessage) Module.hiveShowMessage(UTF8ToString(text));
+});
+EM_JS(void, hive_page_first_frame, (), {
+    if (Module.hiveFirstFrame) Module.hiveFirstFrame();
+});
+// clang-format on
+
+struct WebGame {
+    PersistentFolder folder{kSaveFolder};
+    std::unique_ptr<WebCanvas> canvas;
+    std::unique_ptr<Engine> engine;
+    FlushingStore* store = nullptr;  // owned by the engine
+    std::unique_ptr<DeviceBridge> bridge;
+    std::unique_ptr<WebEvents> events;
+    RealClock clock;
+    int frames = 0;
+    bool flushWanted = false;
+};
+
+WebGame* g_game = nullptr;
+
+void Frame() {
+    WebGame& g = *g_game;
+    g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
+    g.engine->Step(static_cast<float>(g.clock.Tick()));
+    if (++g.frames == 1) hive_page_first_frame();
+    if (g.store->TakeWritten()) g.flushWanted = true;
+    if (g.flushWanted && g.folder.FlushIfDue(g.clock.SecondsSinceStart(), kFlushEverySeconds))
+        g.flushWanted = false;
+}
+
+void Start(bool) {
+    WebGame& g = *g_game;
+    EngineOptions options;
+    auto store = std::make_unique<FlushingStore>(OpenSqliteStore(std::string(kSaveFolder) + "/save.db"));
+    g.store = store.get();
+    options.store = std::move(store);
+    options.fixedStep = false;
+    g.engine = std::make_unique<Engine>(std::move(options));
+    Engine& engine = *g.engine;
+    g.bridge = std::make_unique<DeviceBridge>(engine);
+    g.bridge->Resized(g.canvas->DrawableSize());
+    engine.Service<RenderService>().SetContext(g.canvas.get());
+    engine.Service<AudioService>().OpenOutput();
+    engine.Service<HapticsService>().SetDevice(std::make_unique<WebHaptics>());
+    if (!engine.LoadSceneNow(0)) {
+        hive_page_message("The first island cannot be opened. Reload the page to try again.");
+        return;
+    }
+    g.events = std::make_unique<WebEvents>(*g.canvas, *g.bridge);
+    // The bridge has paused the game and committed the store by the time this runs.
+    g.events->SetOnHidden([] { g_game->folder.Flush(); });
+    g.clock.Tick();
+    emscripten_set_main_loop(Frame, 0, 0);
+}
+
+}  // namespace
+}  // namespace hive
+
+using namespace hive;
+
+extern "C" {
+
+// {"frame", "honey", "keys", "level", "links", "zoom", "popup", "cost", "bees", "flushes", "priceFactor",
+//  "saves", "width", "height"}
+EMSCRIPTEN_KEEPALIVE const char* hive_state() {
+    static std::string text;
+    nlohmann::json state;
+    if (g_game && g_game->engine) {
+        Engine& engine = *g_game->engine;
+        state["frame"] = g_game->frames;
+        state["honey"] = UserData::Honey;
+        state["keys"] = UserData::Keys;
+        state["level"] = UserData::Level;
+        int links = 0, bees = 0;
+        if (Scene* scene = engine.activeScene()) {
+            if (GameObject* graph = scene->Find("Graph"))
+                if (auto* g = graph->GetComponent<IslandGraph>())
+                    links = static_cast<int>(g->LinkedVertexes().size());
+            for (int n = 1; GameObject* h = scene->Find("Beehive_" + std::to_string(n)); ++n)
+                if (auto* hive = h->GetComponent<Beehive>()) bees += static_cast<int>(hive->bees().size());
+        }
+        state["links"] = links;
+        state["bees"] = bees;
+        Camera* camera = Camera::main();
+        state["zoom"] = camera ? camera->orthographicSize() : 0.0f;
+        GameObject* popup = UIPopups::Instance ? UIPopups::Instance->currentPopup() : nullptr;
+        const bool open = popup && popup->activeInHierarchy();
+        state["popup"] = open ? popup->name() : "";
+        auto* connect = open ? popup->GetComponent<UIConnectPopup>() : nullptr;
+        state["cost"] = connect ? connect->currentCost() : 0;
+        state["flushes"] = g_game->folder.flushesDone();
+        state["priceFactor"] = engine.store().GetFloat(kConnectionKoeffKey);
+        // Whether this build saves the map and the balances (the page's test asks).
+        state["saves"] = ComponentRegistry::Find("SaveLoadSystem") != nullptr;
+        state["width"] = engine.Service<Screen>().width();
+        state["height"] = engine.Service<Screen>().height();
+    }
+    text = state.dump();
+    return text.c_str();
+}
+
+// Where the named object of the scene is, in the canvas's CSS pixels from its top left:
+// {"x", "y"}, or null when there is no such object.
+EMSCRIPTEN_KEEPALIVE const char* hive_screen_point(const char* name) {
+    static std::string text;
+    text = "null";
+    if (!g_game || !g_game->engine || !name) return text.c_str();
+    Scene* scene = g_game->engine->activeScene();
+    Camera* camera = Camera::main();
+    GameObject* object = scene ? scene->Find(name) : nullptr;
+    if (!object || !camera) return text.c_str();
+    Vec3 px = camera->WorldToScreenPoint(object->transform().position());
+    glm::dvec2 css = g_game->canvas->cssSize();
+    glm::ivec2 size = g_game->canvas->DrawableSize();
+    text = nlohmann::json{{"x", px.x * css.x / size.x}, {"y", (size.y - px.y) * css.y / size.y}}.dump();
+    return text.c_str();
+}
+
+// For the frame-rate figure: `count` more bees flying the first connected hive's path, as a
+// busy island would have. Returns how many were added.
+EMSCRIPTEN_KEEPALIVE int hive_debug_add_bees(int count) {
+    if (!g_game || !g_game->engine || !PoolStorage::Instance) return 0;
+    Scene* scene = g_game->engine->activeScene();
+    if (!scene) return 0;
+    for (int n = 1; GameObject* h = scene->Find("Beehive_" + std::to_string(n)); ++n) {
+        auto* hive = h->GetComponent<Beehive>();
+        if (!hive || hive->bees().empty() || !hive->bees().front()) continue;
+        const Path& path = hive->bees().front()->GetComponent<BeeMovement>()->GetCurrentPath();
+        int added = 0;
+        for (; added < count; ++added) {
+            auto* pooled = PoolStorage::Instance->GetBee();
+            Bee* bee = pooled ? pooled->GetComponent<Bee>() : nullptr;
+            if (!bee) break;
+            bee->transform().SetPosition(hive->transform().position() + Vec3(0, 1, 0));
+            bee->SetHomeBeehive(hive);
+            bee->SetDefaultPath(path);
+            bee->SetLevel(1);
+            bee->StartFarmOnPath(path);
+        }
+        return added;
+    }
+    return 0;
+}
+
+}  // extern "C"
+
+int main() {
+    g_game = new WebGame();
+    std::string whyNot;
+    g_game->canvas = WebCanvas::Create("#canvas", whyNot);
+    if (!g_game->canvas) {
+        hive_page_message(
+            ("Hive Isles needs WebGL2, and " + whyNot + ". Try a current Chrome, Firefox or Safari.")
+                .c_str());
+        return 0;
+    }
+    g_game->folder.Load(Start);
+    return 0;
+}
