@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "autoplay/scripted_drag.h"
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "presentation/camera_start_view.h"
 #include "progress/user_data.h"
-#include "support/scripted_drag.h"
 #include "support/test_game.h"
 #include "ui/ui_drag_hint.h"
 #include "ui/ui_popups.h"
