@@ -4,7 +4,7 @@
 #               sanitizers, then builds and checks the optimised program and the browser build
 # The browser build: make web (build/web), make web-serve (on 127.0.0.1, PORT=8080),
 # make web-test (Chromium as a phone), make web-figures (sizes, first frame, frame rate).
-.PHONY: play test bench screenshot deps dev release check-data clean kill-test web web-serve web-test web-figures
+.PHONY: play test bench screenshot deps dev release check-data clean kill-test balance web web-serve web-test web-figures
 
 JOBS ?= $(shell nproc)
 
@@ -29,6 +29,11 @@ test: dev
 	build/release/hive-isles --headless --frames 120 --save "$$(mktemp -d)/save.db"
 	scripts/kill-test 20
 	$(MAKE) web-test
+
+# Levels 1 to 9 with the autoplayer and the simulated player: docs/balance.md and its plots.
+balance: release
+	@scripts/install-deps balance
+	scripts/balance-report build/release/hive-isles
 
 # The save against SIGKILL at random moments of an autoplayed game (make test runs 20 rounds).
 kill-test: release

@@ -14,6 +14,7 @@ import content
 THINK_SECONDS = 2.0
 ACTION_SECONDS = {"drag": 3.0, "tap": 2.0, "upgrade": 3.0}
 PAUSE = 0.2  # the bee's mean rest at each end of a trip
+SAMPLE_SECONDS = 10.0
 
 
 def trunc(x):
@@ -54,6 +55,8 @@ class Sim:
         self.stats = {"connections": 0, "segments": 0, "upgrades": 0, "zones": 0, "honey_spent": 0,
                       "wait": 0.0}
         self.finished_at = None
+        self.dearest = (0, "none")  # the dearest honey purchase and what it was
+        self.samples = []  # (seconds, honey, keys) every SAMPLE_SECONDS
 
     # ---- the map's rules
 
@@ -105,7 +108,20 @@ class Sim:
     def ratio_of(self, n):
         return self.ratio[n["group"]]
 
+    def bought(self, price, what):
+        if price > self.dearest[0]:
+            self.dearest = (price, what)
+
+    def first_connection_price(self):
+        """What the island's first farming connection costs at the current factor: the cheapest
+        drag from a starting hive to a zone bought in the scene."""
+        starts = [n for n in self.nodes.values() if n["kind"] == "hive" and n["selectable"]]
+        ends = [n for n in self.nodes.values() if n["kind"] == "zone" and n["bought"]]
+        prices = [self.offer(a, b)[1] for a in starts for b in ends if a is not b and self.offer(a, b)[0]]
+        return min(prices) if prices else 0
+
     def connect(self, segs, price):
+        self.bought(price, "connection")
         self.honey -= price
         self.stats["honey_spent"] += price
         self.stats["connections"] += 1
@@ -278,6 +294,7 @@ class Sim:
             price = self.upgrade_price(ups[0])
             if price <= self.honey:
                 ups[0]["level"] += 1
+                self.bought(price, "upgrade")
                 self.honey -= price
                 self.stats["honey_spent"] += price
                 self.keys += ups[0]["level"]
@@ -301,12 +318,19 @@ class Sim:
         if self.log:
             print("  %6.1f s  honey %5d keys %3d  %s" % (self.t, self.honey, self.keys, what))
 
-    def run(self, limit=7200.0, dt=0.1):
+    def run(self, limit=7200.0, dt=0.1, need=0):
+        """Plays until the island is finished and the player holds the honey the next island
+        asks for (at least `need`); the moment, or None when the limit comes first."""
         busy_until = 0.0
         next_think = 0.0
+        next_sample = 0.0
         while self.t < limit:
             self.step_bees()
-            if self.finished_at is not None and self.honey >= self.island.next_island_cost:
+            if self.t >= next_sample:
+                self.samples.append((self.t, self.honey, self.keys))
+                next_sample += SAMPLE_SECONDS
+            if self.finished_at is not None and self.honey >= max(self.island.next_island_cost, need):
+                self.samples.append((self.t, self.honey, self.keys))
                 return self.t
             if self.t >= busy_until and self.t >= next_think:
                 act = self.decide()
@@ -319,14 +343,23 @@ class Sim:
         return None
 
 
-def play_all(islands, log=False):
+def play_all(islands, log=False, limit=7200.0, dt=0.1, first_connection_rule=True):
+    """Plays the islands in a row, each with what the one before left. With the first-connection
+    rule the next-island button asks, beside its own price, for what the next island's cheapest
+    first connection costs at the factor the player brings, so nobody arrives without a bee."""
     honey, keys, koeff = 175, 0, 1.0
     results = []
-    for island in islands:
+    for i, island in enumerate(islands):
         if log:
             print("== %s (%s)" % (island.name, island.title))
         sim = Sim(island, honey, keys, koeff, log=log)
-        done = sim.run()
+        done = sim.run(limit=limit, dt=dt)
+        if done is not None and first_connection_rule and i + 1 < len(islands):
+            # The factor no longer changes once the island is done, so the next island's first
+            # price is known now; the player farms on until it is held.
+            ahead = Sim(islands[i + 1], koeff=sim.koeff).first_connection_price()
+            if sim.honey < ahead:
+                done = sim.run(limit=limit, dt=dt, need=ahead)
         results.append((island, sim, done))
         honey, keys, koeff = sim.honey, sim.keys, sim.koeff
     return results
