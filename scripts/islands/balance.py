@@ -112,13 +112,21 @@ class Sim:
         if price > self.dearest[0]:
             self.dearest = (price, what)
 
+    def first_connection_base(self):
+        """The island's first farming connection before the price factor: zone ratio times the
+        length of the cheapest drag from a starting hive to a zone bought in the scene."""
+        best = None
+        for a in (n for n in self.nodes.values() if n["kind"] == "hive" and n["selectable"]):
+            for b in (n for n in self.nodes.values() if n["kind"] == "zone" and n["bought"]):
+                segs = [(x, y) for x, y in self.split(a, b) if self.correct(x, y)]
+                if segs:
+                    base = self.ratio_of(a) * sum(trunc(math.dist(x["pos"], y["pos"])) for x, y in segs)
+                    best = base if best is None else min(best, base)
+        return best or 0.0
+
     def first_connection_price(self):
-        """What the island's first farming connection costs at the current factor: the cheapest
-        drag from a starting hive to a zone bought in the scene."""
-        starts = [n for n in self.nodes.values() if n["kind"] == "hive" and n["selectable"]]
-        ends = [n for n in self.nodes.values() if n["kind"] == "zone" and n["bought"]]
-        prices = [self.offer(a, b)[1] for a in starts for b in ends if a is not b and self.offer(a, b)[0]]
-        return min(prices) if prices else 0
+        """What that first connection costs at the current factor."""
+        return trunc(self.koeff * self.first_connection_base())
 
     def connect(self, segs, price):
         self.bought(price, "connection")

@@ -663,6 +663,15 @@ def pool_storage():
         children=[obj("Bees"), obj("Pieces"), obj("Flowers"), obj("Effects")])
 
 
+def next_first_connection(island):
+    """The next island's cheapest first farming drag (a starting hive to a zone bought in the scene)
+    as zone ratio times length, before the price factor: the next-island button asks for at least
+    this much times the factor, so nobody arrives without the honey for a first bee."""
+    import balance  # it builds on this module
+    following = ISLANDS[(ISLANDS.index(island) + 1) % len(ISLANDS)]
+    return round(balance.Sim(following).first_connection_base(), 4)
+
+
 def systems(island, vertex_paths):
     sel = Ref("/Systems/Selector", "VertexSelector")
     children = [
@@ -695,7 +704,8 @@ def systems(island, vertex_paths):
                       obj("KeyEarned", comps=[c("AudioSource", _clip="key_earned", _volume=0.8)])]),
         obj("Haptics", comps=[c("HapticsHandler", _vertexSelector=sel)]),
         obj("Switcher", comps=[c("IslandSwitcher", _nextIslandButton=Ref("/Hud/NextIsland", "Button"),
-                                 _nextIslandCost=island.next_island_cost)]),
+                                 _nextIslandCost=island.next_island_cost,
+                                 _nextIslandFirstConnection=next_first_connection(island))]),
         obj("Settings", comps=[c("Settings")]),
         obj("Analytics", comps=[c("AnalyticsEvents")]),
     ]
