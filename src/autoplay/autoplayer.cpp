@@ -74,6 +74,10 @@ void Autoplayer::BeforeFrame() {
         EndLevel(false);
         if (_done) return;
         StartLevel();
+    } else if (_engine.activeSceneBuildIndex() != _current.buildIndex) {
+        // The same level in another scene: the stored level's island replaced the first one at
+        // start. Nothing was played on the one that went.
+        StartLevel();
     }
     const double now = _engine.time().unscaledTime();
     if (_current.finishedSeconds < 0 && LevelFinished()) _current.finishedSeconds = now - _levelStart;
