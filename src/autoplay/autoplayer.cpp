@@ -12,6 +12,7 @@
 #include "platform/camera/screen.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
@@ -33,15 +34,27 @@ Vec2 Centre(const ScreenRect& r) {
     return Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
 }
 
-// The pixel at the middle of a UI object's rectangle, or false when it is not on show.
+// A pixel of a UI object's rectangle where a touch reaches that object (or a child of it) and not
+// something over it: its middle, else another point inside. False when it is not on show.
 bool CentreOf(GameObject* object, Vec2& px) {
     if (!object || !object->activeInHierarchy()) return false;
     RectTransform* rect = object->GetComponent<RectTransform>();
     if (!rect) return false;
     const ScreenRect r = rect->ScreenRect();
     if (r.width <= 0 || r.height <= 0) return false;
-    px = Centre(r);
-    return true;
+    const UiSystem& ui = Engine::Current().Service<UiSystem>();
+    static const Vec2 kAt[] = {{0.5f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.25f}, {0.5f, 0.75f},
+                               {0.2f, 0.2f}, {0.8f, 0.2f},  {0.2f, 0.8f},  {0.8f, 0.8f}};
+    for (const Vec2& f : kAt) {
+        const Vec2 p(r.x + r.width * f.x, r.y + r.height * f.y);
+        const Graphic* hit = ui.Raycast(p);
+        for (const Transform* t = hit ? &hit->gameObject().transform() : nullptr; t; t = t->parent())
+            if (&t->gameObject() == object) {
+                px = p;
+                return true;
+            }
+    }
+    return false;
 }
 
 GameObject* Child(GameObject* object, const char* path) {
@@ -291,7 +304,8 @@ void Autoplayer::PlanUpgrade(Beehive* hive) {
     LookAt(hive->transform().position());
     Touch([this, ref]() {
         ScriptedDrag tap(_options.fingerId);
-        if (ref) tap.Tap(ref->transform().position());
+        Vec2 px;
+        if (ref && SpotOn(ref->gameObject(), px)) tap.TapAt(px);
         return tap;
     });
     Touch([this]() {
@@ -378,6 +392,29 @@ void Autoplayer::PlanMoveOn() {
         store.SetInt(kLevelKey, UserData::Level);
         _engine.LoadScene(UserData::Level <= 3 ? UserData::Level - 1 : 0);
     });
+}
+
+// A pixel where a tap lands on the object's own collider and on no UI: its middle when that is
+// clear, else another part of it (a hive at the edge of the view may hide half under the HUD).
+bool Autoplayer::SpotOn(GameObject& object, Vec2& px) const {
+    const Camera* camera = Camera::main();
+    if (!camera) return false;
+    const UiSystem& ui = _engine.Service<UiSystem>();
+    const Physics& physics = _engine.Service<Physics>();
+    const Vec3 base = object.transform().position();
+    static const Vec3 kOffsets[] = {
+        {0, 0, 0},        {0, 0.8f, 0},        {0.7f, 0.8f, 0},      {-0.7f, 0.8f, 0},   {0, 0.8f, 0.7f},
+        {0, 0.8f, -0.7f}, {0.6f, 0.3f, -0.6f}, {-0.6f, 0.3f, -0.6f}, {0.6f, 0.3f, 0.6f}, {-0.6f, 0.3f, 0.6f}};
+    for (const Vec3& offset : kOffsets) {
+        const Vec3 at = camera->WorldToScreenPoint(base + offset);
+        const Vec2 p(at.x, at.y);
+        if (ui.IsPointerOverUI(p)) continue;
+        const std::optional<RaycastHit> hit = physics.Raycast(camera->ScreenPointToRay(p));
+        if (!hit || &hit->collider->gameObject() != &object) continue;
+        px = p;
+        return true;
+    }
+    return false;
 }
 
 // A drag on open ground pans the camera so that the point comes into the middle of the view,

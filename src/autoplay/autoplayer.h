@@ -79,6 +79,7 @@ class Autoplayer {
     bool Linked(const Vertex* v) const;
     int CoverPrice(FlowerBox* zone) const;
     GameObject* Find(const std::string& name) const;
+    bool SpotOn(GameObject& object, Vec2& px) const;
 
     // Moves.
     bool BuyAZone();
