@@ -727,6 +727,33 @@ def systems(island, vertex_paths):
 MAX_ANGLE = 140.0
 
 
+def settings_panel():
+    """The gear below the keys, and the panel it opens with the player's two switches."""
+    def switch(name, y, label):
+        return obj(name, comps=[rect(size=(520, 120), pos=(0, y)), image("#3FAE4AFF", sprite="panel_pill"), c("Button")],
+                   children=[obj("Label", comps=[rect(size=(500, 110)), text(label, size=54)])])
+    return obj("SettingsPanel", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), c(
+        "UISettingsPanel", _openButton=Ref("Open", "Button"), _panel="Panel", _closeButton=Ref("Panel/Close", "Button"),
+        _soundButton=Ref("Panel/Box/Sound", "Button"), _soundLabel=Ref("Panel/Box/Sound/Label", "Text"),
+        _vibrationButton=Ref("Panel/Box/Vibration", "Button"),
+        _vibrationLabel=Ref("Panel/Box/Vibration/Label", "Text"), _onColor="#3FAE4AFF", _offColor="#7A6E66FF")],
+        children=[
+            obj("Open", comps=[rect(size=(96, 96), anchor=(1, 1), pos=(-80, -210)), image("#3A2A1AB0", sprite="disc"),
+                               c("Button")],
+                children=[obj("Icon", comps=[rect(size=(64, 64)), image(WHITE, sprite="icon_gear", raycast=False)])]),
+            # Over everything while open; a tap beside the box closes it.
+            obj("Panel", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], children=[
+                obj("Close", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("#00000080"),
+                                    c("Button")]),
+                obj("Box", comps=[rect(size=(640, 480)), image("#3A2A1AF2", sprite="panel_round")], children=[
+                    obj("Title", comps=[rect(size=(600, 90), pos=(0, 170)), text("Settings", size=60)]),
+                    switch("Sound", 40, "Sound: on"),
+                    switch("Vibration", -110, "Vibration: on"),
+                ]),
+            ]),
+        ])
+
+
 def not_enough_tag(pos):
     # An unaffordable price says so in words, not only by the red behind it.
     return obj("NotEnough", active=False, comps=[rect(size=(330, 62), pos=pos),
@@ -749,6 +776,7 @@ def hud(island):
         obj("Reload", comps=[rect(size=(96, 96), anchor=(0.5, 1), pos=(0, -90)), image("#3A2A1AB0", sprite="disc"),
                              c("Button")],
             children=[obj("Icon", comps=[rect(size=(64, 64)), image(WHITE, sprite="icon_restart", raycast=False)])]),
+        settings_panel(),
         # Reward labels rise from where things happen; the keys label starts at the screen's
         # middle and flies to the keys display.
         obj("Feedback", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), c(

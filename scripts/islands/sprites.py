@@ -156,6 +156,14 @@ def _hand(x, y):
     return finger or palm or thumb
 
 
+def _gear(x, y):
+    # The settings button: a wheel with eight teeth and a hole.
+    r = math.hypot(x, y)
+    ang = math.atan2(y, x)
+    tooth = math.cos(ang * 8) > 0.3 and r <= 0.92
+    return (r <= 0.7 or tooth) and r >= 0.28
+
+
 PICTURES = {
     "icon_circle": SHAPES["circle"],
     "icon_diamond": SHAPES["diamond"],
@@ -170,6 +178,7 @@ PICTURES = {
     "icon_ring": _ring,
     "icon_restart": _restart,
     "icon_hand": _hand,
+    "icon_gear": _gear,
     "panel_round": _panel,
     "panel_pill": _pill,
     "disc": _disc,

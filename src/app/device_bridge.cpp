@@ -1,5 +1,6 @@
 #include "app/device_bridge.h"
 
+#include "platform/audio/audio_service.h"
 #include "platform/camera/screen.h"
 #include "platform/input/input.h"
 
@@ -16,9 +17,11 @@ void DeviceBridge::FocusChanged(bool focused) {
     if (!focused) {
         _scaleBeforePause = time.timeScale();
         time.SetTimeScale(0.0f);
+        _engine.Service<AudioService>().SetPaused(true);
         _engine.store().Commit();
     } else {
         time.SetTimeScale(_scaleBeforePause);
+        _engine.Service<AudioService>().SetPaused(false);
     }
 }
 

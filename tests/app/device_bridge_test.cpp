@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_service.h"
 #include "platform/camera/screen.h"
 #include "platform/device/sdl_input_mapper.h"
 #include "platform/input/input.h"
@@ -122,9 +123,11 @@ TEST_F(DeviceBridgeTest, FocusPausesAndSavesResizeSetsTheScreenQuitIsRemembered)
     EXPECT_EQ(game.time().timeScale(), 0.0f);
     EXPECT_EQ(commits, before + 1) << "saved at once, not at the end of a frame that may never come";
     EXPECT_FALSE(bridge.focused());
+    EXPECT_TRUE(game.engine().Service<AudioService>().paused()) << "the sound stops with the game";
     Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     EXPECT_EQ(game.time().timeScale(), 0.5f) << "a second loss did not overwrite the scale to come back to";
+    EXPECT_FALSE(game.engine().Service<AudioService>().paused());
 
     mapper.SetGeometry({300, 500}, {600, 1000});
     Send(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));

@@ -8,6 +8,16 @@ namespace hive {
 
 AudioService::AudioService(Engine& engine) : _engine(engine) {}
 
+void AudioService::SetPaused(bool paused) {
+    _paused = paused;
+    ApplyVolume();
+}
+
+void AudioService::SetMuted(bool muted) {
+    _muted = muted;
+    ApplyVolume();
+}
+
 AudioService::~AudioService() = default;
 
 void AudioService::OpenOutput() {

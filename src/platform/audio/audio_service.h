@@ -18,7 +18,7 @@
 namespace hive {
 
 class AudioService : public EngineService {
-public:
+  public:
     explicit AudioService(Engine& engine);
     ~AudioService() override;
 
@@ -31,14 +31,27 @@ public:
     bool silent() const { return !_output || _output->silent(); }
 
     // A sound with a voice of its own, freed when it ends. A null sound does nothing.
-    void PlayOneShot(const SoundAsset* sound, float volume = 1.0f, float pitch = 1.0f, double delaySeconds = 0.0);
+    void PlayOneShot(const SoundAsset* sound, float volume = 1.0f, float pitch = 1.0f,
+                     double delaySeconds = 0.0);
 
     void OnFrame(FramePhase phase) override;
 
-private:
+    // Nothing is heard while the game is paused (the window lost focus) or while the player
+    // has turned the sound off; voices go on counting their time, so a delayed sound that
+    // falls due meanwhile is simply not heard.
+    void SetPaused(bool paused);
+    void SetMuted(bool muted);
+    bool paused() const { return _paused; }
+    bool muted() const { return _muted; }
+
+  private:
+    void ApplyVolume() { _mixer.SetMasterVolume(_paused || _muted ? 0.0f : 1.0f); }
+
     Engine& _engine;
     AudioMixer _mixer;
     std::unique_ptr<AudioOutput> _output;
+    bool _paused = false;
+    bool _muted = false;
     double _silentDebt = 0.0;  // mixer frames owed to the clock while there is no output
     std::vector<float> _scratch;
 };
