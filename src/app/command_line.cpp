@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/data_check.h"
@@ -34,11 +35,12 @@ bool ParseU64(const std::string& text, uint64_t& out) {
 
 std::string UsageText() {
     return "usage: hive-isles [options]\n"
-           "       hive-isles check-data\n"
+           "       hive-isles check-data [--data DIR]\n"
            "\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
            "  --save PATH         the save file (default: $XDG_DATA_HOME/hive-isles/save.db)\n"
+           "  --data DIR          the game's data folder (scenes, prefabs, assets) to play or check\n"
            "  --seed N            a fixed seed for the random numbers\n"
            "  --headless          run without a window on a fixed 1/60 s step of game time,\n"
            "                      as fast as the machine allows (nothing waits for the clock:\n"
@@ -107,6 +109,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.savePath = v;
+        } else if (a == "--data") {
+            if (!value(v)) return false;
+            std::error_code ec;
+            if (v.empty() || !std::filesystem::is_directory(v, ec)) {
+                error = "--data needs a data folder, not \"" + v + "\"";
+                return false;
+            }
+            out.dataDir = v;
         } else if (a == "--seed") {
             if (!value(v)) return false;
             uint64_t seed = 0;
@@ -170,7 +180,7 @@ int RunProgram(const std::vector<std::string>& args) {
         std::cout << "hive-isles " << HIVE_VERSION << "\n";
         return 0;
     }
-    if (cl.command == "check-data") return RunDataCheck(HIVE_DATA_DIR);
+    if (cl.command == "check-data") return RunDataCheck(cl.dataDir.empty() ? HIVE_DATA_DIR : cl.dataDir);
     return RunGame(cl);
 }
 

@@ -14,6 +14,7 @@ struct CommandLine {
     bool headless = false;
     int frames = -1;  // -1: until the window closes (headless: a default)
     std::string savePath;  // empty: the user's data directory
+    std::string dataDir;   // empty: the data folder the program was built with
     std::optional<uint64_t> seed;
     std::string screenshot;
     int width = 0;  // --size: the screen in pixels (0: the window's, or the portrait default)

@@ -16,9 +16,14 @@ std::map<std::string, IslandRule>& Rules() {
     static auto* rules = new std::map<std::string, IslandRule>();
     return *rules;
 }
+std::map<std::string, AssetRule>& AssetRules() {
+    static auto* rules = new std::map<std::string, AssetRule>();
+    return *rules;
+}
 }  // namespace
 
 void DataCheck::RegisterIslandRule(const std::string& name, IslandRule rule) { Rules()[name] = std::move(rule); }
+void DataCheck::RegisterAssetRule(const std::string& name, AssetRule rule) { AssetRules()[name] = std::move(rule); }
 
 std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
     std::vector<std::string> faults;
@@ -29,7 +34,12 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
     // Every asset and template loads on its own.
     for (const auto& [name, path] : engine.resources().Index()) {
         std::string error;
-        if (!engine.resources().Find(name, error)) faults.push_back(error.empty() ? path + ": cannot be loaded" : error);
+        Asset* asset = engine.resources().Find(name, error);
+        if (!asset) {
+            faults.push_back(error.empty() ? path + ": cannot be loaded" : error);
+            continue;
+        }
+        for (const auto& [ruleName, rule] : AssetRules()) rule(path, *asset, faults);
     }
 
     // Every island in the build order loads and keeps the game's rules.

@@ -8,6 +8,7 @@
 
 namespace hive {
 
+class Asset;
 class GameObject;
 class Engine;
 
@@ -19,11 +20,14 @@ struct IslandCheckContext {
 
 // A rule over one island: appends one line per fault ("file: what is wrong").
 using IslandRule = std::function<void(const IslandCheckContext&, std::vector<std::string>& faults)>;
+// A rule over one asset or template that loaded, with the file it came from.
+using AssetRule = std::function<void(const std::string& file, Asset& asset, std::vector<std::string>& faults)>;
 
 class DataCheck {
 public:
     // Game folders register their rules from static objects.
     static void RegisterIslandRule(const std::string& name, IslandRule rule);
+    static void RegisterAssetRule(const std::string& name, AssetRule rule);
 
     // Checks the data folder; returns every fault found.
     static std::vector<std::string> Run(const std::string& dataDir);

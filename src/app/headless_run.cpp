@@ -42,6 +42,7 @@ EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
         else
             std::cerr << "hive-isles: " << error << "\n";
     }
+    if (!cl.dataDir.empty()) options.dataDir = cl.dataDir;
     if (cl.seed) options.seed = *cl.seed;
     options.fixedStep = fixedStep;
     return options;

@@ -18,6 +18,11 @@ namespace hive {
 
 HIVE_REGISTER_COMPONENT(VertexSelector);
 
+namespace {
+constexpr float kMinStoredFactor = 1.0f;
+constexpr float kMaxStoredFactor = 1.0e6f;
+}  // namespace
+
 void VertexSelector::Reflect(FieldVisitor& v) {
     v("_islandGraph", _islandGraph);
     v("_uIConnectPopup", _uIConnectPopup);
@@ -28,9 +33,11 @@ void VertexSelector::OnCreate() {
     KeyValueStore& store = Engine::Current().store();
     if (store.HasKey(kConnectionKoeffKey)) {
         const float stored = store.GetFloat(kConnectionKoeffKey);
-        // A factor that is not a positive number (a damaged save, a key of another type) would
-        // price every connection at nothing, and nothing could ever be bought: start afresh.
-        if (std::isfinite(stored) && stored > 0) _connectionCostKoeff = stored;
+        // The factor starts at 1 and only grows, 3% a segment; play never takes it past a few
+        // thousand (by then a connection costs more honey than an island brings). Anything else
+        // (a damaged save, a key of another type, a denormal, 1e30) would price every connection
+        // at nothing or out of reach for ever: start afresh.
+        if (stored >= kMinStoredFactor && stored <= kMaxStoredFactor) _connectionCostKoeff = stored;
     }
 }
 

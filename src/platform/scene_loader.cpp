@@ -67,12 +67,32 @@ const char* KindName(FieldRef::Kind k) {
     return "a value";
 }
 
+// A JSON number as a float; false when it is beyond what a float holds (a bare conversion
+// of such a double is undefined).
+bool ReadFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 bool ReadFloats(const json& v, float* out, size_t n) {
     if (!v.is_array() || v.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
+    for (size_t i = 0; i < n; ++i)
+        if (!ReadFloat(v[i], out[i])) return false;
+    return true;
+}
+
+bool ReadInt32(const json& v, int32_t& out) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    } else if (v.get<int64_t>() > std::numeric_limits<int32_t>::max() ||
+               v.get<int64_t>() < std::numeric_limits<int32_t>::min()) {
+        return false;
     }
+    out = static_cast<int32_t>(v.get<int64_t>());
     return true;
 }
 
@@ -108,25 +128,13 @@ bool ReadValue(const json& v, const FieldRef& f, const std::string& pointer, Bui
     using K = FieldRef::Kind;
     auto bad = [&]() { return ctx.Fail(pointer, std::string("expected ") + KindName(f.kind)); };
     switch (f.kind) {
-        case K::Int: {
-            if (v.is_number_integer()) {
-                if (v.is_number_unsigned() ? v.get<uint64_t>() > 2147483647ull
-                                           : (v.get<int64_t>() > std::numeric_limits<int32_t>::max() ||
-                                              v.get<int64_t>() < std::numeric_limits<int32_t>::min()))
-                    return ctx.Fail(pointer, "integer out of range");
-                *static_cast<int32_t*>(f.ptr) = static_cast<int32_t>(v.get<int64_t>());
-                return true;
-            }
-            return bad();
-        }
+        case K::Int:
+            if (!v.is_number_integer()) return bad();
+            if (!ReadInt32(v, *static_cast<int32_t*>(f.ptr))) return ctx.Fail(pointer, "integer out of range");
+            return true;
         case K::Float:
             if (!v.is_number()) return bad();
-            {
-                double d = v.get<double>();
-                if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
-                    return ctx.Fail(pointer, "number out of range");
-                *static_cast<float*>(f.ptr) = static_cast<float>(d);
-            }
+            if (!ReadFloat(v, *static_cast<float*>(f.ptr))) return ctx.Fail(pointer, "number out of range");
             return true;
         case K::Bool:
             if (!v.is_boolean()) return bad();
@@ -150,8 +158,9 @@ bool ReadValue(const json& v, const FieldRef& f, const std::string& pointer, Bui
                 f.setEnum(f.ptr, value);
                 return true;
             }
-            if (v.is_number_integer() && f.enumInfo->NameOf(v.get<int>())[0] != '\0') {
-                f.setEnum(f.ptr, v.get<int>());
+            int32_t number = 0;
+            if (ReadInt32(v, number) && f.enumInfo->NameOf(number)[0] != '\0') {
+                f.setEnum(f.ptr, number);
                 return true;
             }
             return ctx.Fail(pointer, std::string("expected a ") + f.enumInfo->typeName + " (" +
@@ -218,7 +227,16 @@ private:
     std::set<std::string> _seen;
 };
 
-std::unique_ptr<GameObject> BuildObject(const json& doc, const std::string& pointer, BuildContext& ctx) {
+// Deeper than any island needs, and shallow enough that the loader's recursion and every walk
+// over the hierarchy after it stay far from the end of the stack.
+constexpr int kMaxObjectDepth = 64;
+
+std::unique_ptr<GameObject> BuildObject(const json& doc, const std::string& pointer, BuildContext& ctx,
+                                        int depth = 1) {
+    if (depth > kMaxObjectDepth) {
+        ctx.Fail(pointer, "objects are nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+        return nullptr;
+    }
     if (!doc.is_object()) {
         ctx.Fail(pointer, "expected an object");
         return nullptr;
@@ -260,8 +278,8 @@ std::unique_ptr<GameObject> BuildObject(const json& doc, const std::string& poin
         t.SetLocalEulerAngles(v);
     }
     if (auto it = doc.find("scale"); it != doc.end()) {
-        if (it->is_number()) {
-            float s = it->get<float>();
+        float s = 0;
+        if (ReadFloat(*it, s)) {
             t.SetLocalScale(Vec3(s));
         } else if (ReadFloats(*it, &v.x, 3)) {
             t.SetLocalScale(v);
@@ -313,7 +331,7 @@ std::unique_ptr<GameObject> BuildObject(const json& doc, const std::string& poin
             return nullptr;
         }
         for (size_t i = 0; i < it->size(); ++i) {
-            auto child = BuildObject((*it)[i], Child(cp, i), ctx);
+            auto child = BuildObject((*it)[i], Child(cp, i), ctx, depth + 1);
             if (!child) return nullptr;
             child.release()->transform().SetParent(&object->transform(), false);
         }
@@ -412,10 +430,11 @@ bool ResolveRefs(BuildContext& ctx, const std::vector<GameObject*>& roots) {
 bool SceneLoader::ParseJson(const std::string& text, const std::string& file, json& out, std::string& error) {
     try {
         out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // nlohmann's message already says where: "parse error at line 3, column 7: ..."
+    } catch (const json::exception& e) {
+        // nlohmann's message already says where: "parse error at line 3, column 7: ...", and a
+        // number beyond a double ("number overflow parsing '1e400'") is an error of another kind.
         std::string what = e.what();
-        if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+        if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
         error = file + ": /: invalid JSON: " + what;
         return false;
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <glm/glm.hpp>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/command_line.h"
@@ -38,6 +40,10 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--levels", "2"}, false, "--levels is for the autoplayer"},
         {{"--autoplay", "--levels", "0"}, false, "--levels needs a whole number"},
         {{"--watch", "soon"}, false, "--watch needs a whole number"},
+        {{"check-data", "--data", HIVE_DATA_DIR}, true, ""},
+        {{"--data", "/nonexistent/hive-data"}, false, "--data needs a data folder, not \"/nonexistent/hive-data\""},
+        {{"--data", ""}, false, "--data needs a data folder"},
+        {{"--data"}, false, "--data needs a value"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -80,6 +86,35 @@ TEST(Program, HeadlessRunLeavesAValidSaveAndBadFlagsExitWithUsage) {
     EXPECT_NE(out.find("usage:"), std::string::npos);
     EXPECT_EQ(RunBinary("--version", &out), 0);
     EXPECT_NE(out.find("hive-isles"), std::string::npos);
+}
+
+// A designer's copy of the data: checked and played from its own folder, data/ untouched.
+TEST(Program, PlaysAndChecksACopyOfTheData) {
+    const std::string dir = testing::TempDir() + "/hive_data_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(HIVE_DATA_DIR, dir + "/data", std::filesystem::copy_options::recursive);
+    const std::string save = " --save " + dir + "/save.db";
+    std::string out;
+    EXPECT_EQ(RunBinary("check-data --data " + dir + "/data", &out), 0) << out;
+    EXPECT_EQ(RunBinary("--headless --frames 3 --data " + dir + "/data" + save, &out), 0) << out;
+
+    // A hive upgrade in the copy pays the player two billion honey; the check names file and field.
+    const std::string hive = dir + "/data/assets/beehives/BeehiveDataYellow.json";
+    std::ofstream(hive) << R"({"type": "BeehiveData", "_modelsProgression": ["HiveModel_Yellow_1",
+        "HiveModel_Yellow_2", "HiveModel_Yellow_3"], "_costProgression": [-2147483648, 36]})";
+    EXPECT_EQ(RunBinary("check-data --data " + dir + "/data", &out), 1) << out;
+    EXPECT_EQ(out, hive + ": BeehiveData _costProgression[0]: -2147483648 is outside 0 to 1000000 (honey an upgrade "
+                          "costs)\n");
+    EXPECT_EQ(RunBinary("check-data", &out), 0) << "data/ itself is untouched: " << out;
+
+    const std::string scene = dir + "/data/scenes/island1.json";
+    std::ofstream(scene) << R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})";
+    EXPECT_EQ(RunBinary("check-data --data " + dir + "/data", &out), 1) << out;
+    EXPECT_NE(out.find(scene + ": /: invalid JSON: number overflow"), std::string::npos) << out;
+    EXPECT_EQ(RunBinary("--headless --frames 3 --data " + dir + "/data" + save, &out), 1) << out;
+    EXPECT_NE(out.find("cannot open the first island"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 // The picture's size from its PNG header (width and height are big-endian at bytes 16-23).

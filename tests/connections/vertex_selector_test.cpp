@@ -183,6 +183,11 @@ TEST(VertexSelectorFactor, ReadOnceWhenCreated) {
         {"not a number", 1, nan, 1.0f},
         {"negative", 1, -3.0f, 1.0f},
         {"zero", 1, 0.0f, 1.0f},
+        {"a denormal", 1, std::numeric_limits<float>::denorm_min(), 1.0f},
+        {"below the starting factor", 1, 0.5f, 1.0f},
+        {"grown far", 1, 5000.0f, 5000.0f},
+        {"absurd", 1, 1e30f, 1.0f},
+        {"infinite", 1, std::numeric_limits<float>::infinity(), 1.0f},
         {"a string under the key", 2, 0, 1.0f},
     };
     for (const StoredFactorCase& c : cases) {

@@ -2,6 +2,7 @@
 // broken: the check must name that fault. The committed data passing is in data_check_test.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,6 +191,66 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteJson(file, hive);
                    },
                    "_costProgression has 1 entries"},
+        // Designer numbers out of their ranges: the file, the object and the field are named.
+        BrokenCopy{"a hive upgrade that pays two billion honey",
+                   [](json&, const std::string& data) {
+                       const std::string file = data + "/assets/beehives/BeehiveDataYellow.json";
+                       json hive = ReadJson(file);
+                       hive["_costProgression"][0] = INT32_MIN;
+                       WriteJson(file, hive);
+                   },
+                   "BeehiveDataYellow.json: BeehiveData _costProgression[0]: -2147483648 is outside 0 to 1000000"},
+        BrokenCopy{"bees that carry nothing",
+                   [](json&, const std::string& data) {
+                       json bee = ReadJson(data + "/assets/bees/BeeData.json");
+                       bee["_capacityProgression"][1] = 0;
+                       WriteJson(data + "/assets/bees/BeeData.json", bee);
+                   },
+                   "BeeData.json: BeeData _capacityProgression[1]: 0 is outside 1 to 1000"},
+        BrokenCopy{"bees that take thirty years a leg",
+                   [](json&, const std::string& data) {
+                       json bee = ReadJson(data + "/assets/bees/BeeData.json");
+                       bee["_speedProgression"][0] = 1e9;
+                       WriteJson(data + "/assets/bees/BeeData.json", bee);
+                   },
+                   "BeeData _speedProgression[0]: 1000000000 is outside"},
+        BrokenCopy{"a honey piece worth less than nothing",
+                   [](json&, const std::string& data) {
+                       const std::string file = data + "/prefabs/bees/HoneyPiece.json";
+                       json piece = ReadJson(file);
+                       std::function<void(json&)> set = [&](json& o) {
+                           if (o.contains("components"))
+                               for (json& c : o["components"])
+                                   if (c["type"] == "ResourceItem") c["_value"] = -5;
+                           if (o.contains("children"))
+                               for (json& child : o["children"]) set(child);
+                       };
+                       set(piece);
+                       WriteJson(file, piece);
+                   },
+                   "HoneyPiece.json: /HoneyPiece ResourceItem _value: -5 is outside 1 to 10000"},
+        BrokenCopy{"connections priced at nothing",
+                   [](json& s, auto&) { Component(*At(s, "/Hives/Meadow"), "Zone")["_zoneCostRatio"] = 0; },
+                   "island1.json: /Hives/Meadow Zone _zoneCostRatio: 0 is outside"},
+        BrokenCopy{"a zone of pieces near the integer limit",
+                   [](json& s, auto&) {
+                       Component(*At(s, "/FlowerZones/FlowerZone_14"), "FlowerBox")["_flowerPiecesNumber"] =
+                           2147483000;
+                   },
+                   "/FlowerZones/FlowerZone_14 FlowerBox _flowerPiecesNumber: 2147483000 is outside 1 to 1000000",
+                   true},
+        BrokenCopy{"a pool of a billion bees",
+                   [](json& s, auto&) {
+                       std::function<void(json&)> set = [&](json& o) {
+                           if (o.contains("components"))
+                               for (json& c : o["components"])
+                                   if (c["type"] == "PoolStorage") c["_beeStartCount"] = 1000000000;
+                           if (o.contains("children"))
+                               for (json& child : o["children"]) set(child);
+                       };
+                       for (json& o : s["objects"]) set(o);
+                   },
+                   "PoolStorage _beeStartCount: 1000000000 is outside 0 to 10000"},
         BrokenCopy{"a picture that is not there",
                    [](json& s, auto&) {
                        Component(*At(s, "/Hud/Reload"), "UiImage")["_sprite"] = "no_such_picture";

@@ -43,6 +43,26 @@ std::string Scene(const std::string& component) {
     return R"({"objects": [{"name": "Node", "components": [)" + component + R"(]}, {"name": "Empty"}]})";
 }
 
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A scene of one chain of objects, each the only child of the one before.
+std::string Nested(int depth) {
+    std::string doc = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) doc += i == 0 ? R"({"name": "N")" : R"(, "children": [{"name": "N")";
+    for (int i = 0; i < depth; ++i) doc += i == 0 ? "}" : "]}";
+    return doc + "]}";
+}
+
+TEST(SceneData, ObjectsNestedUpToTheLimitLoad) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadJson(Nested(64)));
+    EXPECT_NE(game.Find("N"), nullptr);
+}
+
 TEST(SceneData, GoodDocumentLoadsEveryFieldKind) {
     TestGame game;
     ASSERT_TRUE(game.LoadJson(Scene(R"({"type": "Sample", "_cost": 7, "_ratio": 2, "_on": true, "_shade": "Dark",
@@ -86,6 +106,23 @@ TEST(SceneData, MalformedDocumentsGiveOneLineWithTheFaultAndItsPlace) {
         {Scene(R"({"type": "Sample", "_cost": 1, "_points": [[1, 2, 3], [1]]})"),
          "test: /objects/0/components/0/_points/1: expected an array of 3 numbers"},
         {Scene(R"({"type": "Sample", "_cost": 1, "_typo": 1})"), "test: /objects/0/components/0/_typo: unknown field"},
+        // Numbers beyond a double stop the parse; beyond a float or an int32, the field.
+        {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": 1e400})"), "test: /: invalid JSON: number overflow"},
+        {R"({"objects": [{"name": "A", "position": [0, -1e999, 0]}]})", "test: /: invalid JSON: number overflow"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": 1e39})"),
+         "test: /objects/0/components/0/_ratio: number out of range"},
+        {R"({"objects": [{"name": "A", "position": [0, 1e300, 0]}]})",
+         "test: /objects/0/position: expected an array of 3 numbers"},
+        {R"({"objects": [{"name": "A", "scale": -1e300}]})", "test: /objects/0/scale: expected a number"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_points": [[1, 2, 1e100]]})"),
+         "test: /objects/0/components/0/_points/0: expected an array of 3 numbers"},
+        {Scene(R"({"type": "Sample", "_cost": 18446744073709551615})"),
+         "test: /objects/0/components/0/_cost: integer out of range"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_shade": 4294967297})"),
+         "test: /objects/0/components/0/_shade: expected a Shade"},
+        // Nesting deep enough to overflow a recursive loader is refused at a fixed depth.
+        {Nested(65), "test: /objects/0" + Repeat("/children/0", 64) + ": objects are nested more than 64 deep"},
+        {Nested(20000), "test: /objects/0" + Repeat("/children/0", 64) + ": objects are nested more than 64 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);

@@ -18,13 +18,20 @@
 //
 // Failures, and what they cost the player:
 //   - a file that is not a store of ours (garbage, a damaged file, another program's
-//     database) is renamed aside as "<file>.corrupt-<local time>" and a fresh store starts;
-//   - anything else that stops us reading or writing (no folder, no permission, the file
-//     busy in another process, a save written by a newer build) leaves the file exactly as
-//     it is and runs from memory, with whatever could be read, saying so once;
-//   - a write that fails at commit keeps everything in memory and stops writing, once.
+//     database, or one of ours whose rows fail SQLite's integrity check) is renamed aside as
+//     "<file>.corrupt-<local time>" and a fresh store starts;
+//   - a save that can be read but not written (a read-only file, folder or mount) is loaded
+//     and played from memory, leaving the file exactly as it is, saying so once;
+//   - anything else that stops us reading or writing (no folder, the file busy in another
+//     process, a save written by a newer build) leaves the file as it is and runs from memory,
+//     with whatever could be read, saying so once;
+//   - a commit that fails during play (the disk full, the save locked by another program)
+//     keeps its changes: they are written with a later commit, once the space is back or the
+//     lock released. A commit never waits for a lock: a frame must not stall on another
+//     program. Only the last commit, at exit, waits a little for one.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -43,6 +50,8 @@ namespace {
 constexpr int kApplicationId = 0x48495645;  // "HIVE"
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
+// After a failed commit, the next attempt waits this long: a full disk is not retried every frame.
+constexpr auto kRetryAfter = std::chrono::seconds(1);
 enum ValueType { kInt = 0, kFloat = 1, kString = 2 };
 
 std::string LocalTimestamp() {
@@ -75,7 +84,12 @@ class SqliteStore : public KeyValueStore {
 public:
     explicit SqliteStore(std::string path) : _path(std::move(path)) { Open(); }
     ~SqliteStore() override {
-        Commit();
+        if (_db) {
+            // The last chance to write: worth a short wait for another program's lock.
+            sqlite3_busy_timeout(_db, kBusyTimeoutMs);
+            _retryAt = {};
+            Commit();
+        }
         Close();
     }
 
@@ -96,6 +110,7 @@ public:
             return;
         }
         if (_mem.changedKeys().empty() && !_mem.allDeleted()) return;
+        if (_failing && std::chrono::steady_clock::now() < _retryAt) return;
         bool ok = Exec("BEGIN IMMEDIATE");
         if (ok && _mem.allDeleted()) ok = Run(_deleteAll);
         for (auto key = _mem.changedKeys().begin(); ok && key != _mem.changedKeys().end(); ++key) {
@@ -107,9 +122,16 @@ public:
             const std::string why = sqlite3_errmsg(_db);
             // A failed COMMIT can leave the transaction open; a failed statement always does.
             if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            GoInMemory("cannot write the save file " + _path + " (" + why + ")");
+            // The changes stay marked: the next attempt writes them along with whatever comes.
+            _retryAt = std::chrono::steady_clock::now() + kRetryAfter;
+            if (!_failing)
+                Log::Error("cannot write the save file " + _path + " (" + why +
+                           "); the game goes on and keeps trying to save");
+            _failing = true;
             return;
         }
+        if (_failing) Log::Info("the save file " + _path + " is written again");
+        _failing = false;
         _mem.ClearChanges();
     }
 
@@ -131,6 +153,9 @@ private:
         const OpenOutcome outcome = TryOpen(problem);
         if (outcome == OpenOutcome::Ready) return;
         if (outcome == OpenOutcome::Unusable) {
+            // A save in a folder or on a mount that cannot be written still plays, from memory.
+            if (_mem.values().empty() && IsReadOnlyCode(_failure) && Exists(_path) && LoadReadOnly())
+                problem = "the save file " + _path + " lies in a folder or on a disk that cannot be written; it was loaded";
             GoInMemory(problem);
             return;
         }
@@ -172,9 +197,57 @@ private:
         return true;
     }
 
+    // Reads a save that cannot be opened for writing: read-only first, which still sees a journal
+    // left by a run that was killed; where even that needs to write (WAL's shared memory in a
+    // read-only folder), as an immutable file. Nothing in the folder is changed either way.
+    bool LoadReadOnly() {
+        for (const char* how : {"mode=ro", "immutable=1"}) {
+            const std::string uri = FileUri(_path) + "?" + how;
+            if (sqlite3_open_v2(uri.c_str(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+                sqlite3_extended_result_codes(_db, 1);
+                int appId = 0, version = 0;
+                std::string check;
+                const bool ours = QueryInt("PRAGMA application_id", appId) == SQLITE_OK &&
+                                  QueryInt("PRAGMA user_version", version) == SQLITE_OK &&
+                                  appId == kApplicationId && version >= 1 && version <= kSchemaVersion &&
+                                  QueryText("PRAGMA integrity_check(1)", check) == SQLITE_OK && check == "ok";
+                if (ours && LoadAll() == SQLITE_OK) {
+                    Close();
+                    return true;
+                }
+                _mem = MemoryStore();
+            }
+            Close();
+        }
+        return false;
+    }
+
+    static std::string FileUri(const std::string& path) {
+        std::string out = "file:";
+        for (unsigned char c : path) {
+            if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+                static const char* hex = "0123456789ABCDEF";
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out;
+    }
+
+    static bool IsReadOnlyCode(int rc) {
+        const int primary = rc & 0xff;
+        return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+               primary == SQLITE_IOERR || primary == SQLITE_AUTH;
+    }
+
     OpenOutcome TryOpen(std::string& problem) {
+        _failure = SQLITE_OK;
         int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
+            _failure = rc;
             problem = "cannot open " + _path + " (" + (_db ? sqlite3_errmsg(_db) : "out of memory") + ")";
             Close();
             return OpenOutcome::Unusable;
@@ -204,6 +277,15 @@ private:
                 problem = "its format version is missing";
                 return OpenOutcome::NotAStore;
             }
+            // Sound pages can still hold damaged rows (keys out of order, a broken index): such a
+            // file reads back stale or loses writes, so it counts as damaged like any other.
+            std::string check;
+            if ((rc = QueryText("PRAGMA integrity_check(1)", check)) != SQLITE_OK)
+                return Failed(rc, "cannot read " + _path, problem);
+            if (check != "ok") {
+                problem = "its contents are damaged (" + check + ")";
+                return OpenOutcome::NotAStore;
+            }
             if ((rc = LoadAll()) != SQLITE_OK) {
                 // Half a save would replay as a different game: start from nothing instead.
                 _mem = MemoryStore();
@@ -213,6 +295,7 @@ private:
 
         // From here on the progress is in memory: a file we cannot write still plays on from it.
         if (sqlite3_db_readonly(_db, "main") == 1) {
+            _failure = SQLITE_READONLY;
             problem = "the save file " + _path + " is read-only";
             Close();
             return OpenOutcome::Unusable;
@@ -250,11 +333,14 @@ private:
                      _upsert) ||
             !Prepare("DELETE FROM kv WHERE key = ?1", _delete) || !Prepare("DELETE FROM kv", _deleteAll))
             return Failed(sqlite3_extended_errcode(_db), "cannot use " + _path, problem);
+        // Opening may wait for another program; a frame's commit never does (it tries again later).
+        sqlite3_busy_timeout(_db, 0);
         return OpenOutcome::Ready;
     }
 
     // Sorts a SQLite failure during open into "not ours" or "not usable now".
     OpenOutcome Failed(int rc, const std::string& what, std::string& problem) {
+        _failure = rc;
         if (IsNotAStoreCode(rc)) {
             problem = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
             return OpenOutcome::NotAStore;
@@ -394,6 +480,9 @@ private:
     sqlite3_stmt* _deleteAll = nullptr;
     MemoryStore _mem;
     bool _warned = false;
+    int _failure = SQLITE_OK;  // why the last attempt to open failed
+    bool _failing = false;  // the last commit failed; its changes wait for the next attempt
+    std::chrono::steady_clock::time_point _retryAt;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,22 @@ void RunSql(const std::string& path, const std::string& sql) {
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+// An integer as committed to the file, read the way another program would.
+int64_t CommittedInt(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    int64_t value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT ivalue FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 // The files that a store moved aside next to its save.
@@ -141,6 +158,23 @@ void MakeDamagedStore(const std::string& path) {
     WriteBytes(path, bytes);
 }
 
+// Pages that SQLite reads without complaint, but a key out of order: a write of that key lands
+// beside the old row instead of over it, and the old row reads back on the next start.
+void MakeRowsOutOfOrder(const std::string& path) {
+    {
+        auto store = OpenSqliteStore(path);
+        store->SetInt("Honey", 100);
+        store->SetInt("Keys", 5);
+        store->SetInt("Zaved", 1);
+    }
+    std::string bytes = ReadBytes(path);
+    const size_t at = bytes.find("Zaved");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find("Zaved", at + 1), std::string::npos);
+    bytes.replace(at, 5, "Aaved");
+    WriteBytes(path, bytes);
+}
+
 const BadFile kBadFiles[] = {
     {"Text", [](const std::string& p) { WriteBytes(p, std::string(3000, 'x') + "not a save\n"); }},
     {"CutShortHeader",
@@ -161,6 +195,7 @@ const BadFile kBadFiles[] = {
          RunSql(p, "CREATE TABLE t(x); PRAGMA application_id=1212765765; PRAGMA user_version=1;");
      }},
     {"DamagedStore", MakeDamagedStore},
+    {"RowsOutOfOrder", MakeRowsOutOfOrder},
 };
 
 void PrintTo(const BadFile& f, std::ostream* os) {
@@ -331,35 +366,139 @@ INSTANTIATE_TEST_SUITE_P(Places, SqliteUnwritableTest, ::testing::ValuesIn(kUnwr
                              return std::string(info.param.name);
                          });
 
-TEST_F(SqliteStoreTest, AFailedCommitKeepsEverythingInMemoryAndTheFileAtTheLastGoodFrame) {
-    // Only a child may shrink its own file size limit.
+TEST_F(SqliteStoreTest, ChangesThatCannotBeWrittenForWantOfSpaceAreWrittenOnceThereIsRoom) {
+    // Only a child may shrink its own file size limit; the soft limit stands in for a full disk.
     const int status = InChild([&] {
         auto store = OpenSqliteStore(_path);
         store->SetInt("Honey", 1);
         store->Commit();
         signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        rlimit old{};
+        if (getrlimit(RLIMIT_FSIZE, &old) != 0) return 10;
+        rlimit full = old;
+        full.rlim_cur = 64 * 1024;
+        if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 11;
         Log::StartCapture();
         store->SetString("big", std::string(1 << 20, 'b'));
         store->SetInt("Honey", 2);
         store->Commit();
-        if (!store->InMemoryOnly()) return 11;
-        if (store->GetInt("Honey") != 2 || store->GetString("big").size() != (1u << 20)) return 12;
         store->SetInt("Honey", 3);
         store->Commit();
-        if (store->GetInt("Honey") != 3) return 13;
-        if (Log::CountContaining("", LogLevel::Error) != 1) return 14;
-        if (Log::CountContaining("cannot write the save file", LogLevel::Error) != 1) return 15;
-        store.reset();
-        return Log::CountContaining("", LogLevel::Error) == 1 ? 0 : 16;
+        if (store->InMemoryOnly()) return 12;
+        if (store->GetInt("Honey") != 3 || store->GetString("big").size() != (1u << 20)) return 13;
+        if (Log::CountContaining("cannot write the save file", LogLevel::Error) != 1) return 14;
+        // Room again: the next attempt, a moment later, writes everything that waited.
+        if (setrlimit(RLIMIT_FSIZE, &old) != 0) return 15;
+        usleep(1100 * 1000);
+        store->SetInt("Keys", 4);
+        store->Commit();
+        if (Log::CountContaining("is written again", LogLevel::Info) != 1) return 16;
+        store.release();  // killed now: only what reached the file counts
+        return Log::CountContaining("", LogLevel::Error) == 1 ? 0 : 17;
     });
     ASSERT_EQ(status, 0);
     auto store = OpenSqliteStore(_path);
     EXPECT_FALSE(store->InMemoryOnly());
-    EXPECT_EQ(store->GetInt("Honey"), 1);
-    EXPECT_FALSE(store->HasKey("big"));
+    EXPECT_EQ(store->GetInt("Honey"), 3);
+    EXPECT_EQ(store->GetInt("Keys"), 4);
+    EXPECT_EQ(store->GetString("big").size(), 1u << 20);
 }
+
+TEST_F(SqliteStoreTest, ALockHeldByAnotherProgramDuringPlayDelaysTheWritesWithoutStallingAFrame) {
+    auto store = OpenSqliteStore(_path);
+    store->SetInt("Honey", 1);
+    store->Commit();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int frame = 0; frame < 3; ++frame) {
+        store->SetInt("Honey", 2 + frame);
+        const auto start = std::chrono::steady_clock::now();
+        store->Commit();
+        // Waiting for the lock, as opening does, would take two seconds; a frame takes none.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    }
+    EXPECT_FALSE(store->InMemoryOnly());
+    EXPECT_EQ(Errors(), 1);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    usleep(1100 * 1000);
+    store->SetInt("Keys", 7);
+    store->Commit();
+    EXPECT_EQ(CommittedInt(_path, "Honey"), 4);
+    EXPECT_EQ(CommittedInt(_path, "Keys"), 7);
+    EXPECT_EQ(Errors(), 1);
+}
+
+TEST_F(SqliteStoreTest, TheLastCommitAtExitWritesWhatALockHeldBack) {
+    auto store = OpenSqliteStore(_path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->SetInt("Honey", 9);
+    store->Commit();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store.reset();  // at once, without waiting for the retry
+    EXPECT_EQ(OpenSqliteStore(_path)->GetInt("Honey"), 9);
+}
+
+// A save that can be read but not written where it lies is played from memory, untouched.
+class SqliteReadOnlyFolderTest : public SqliteStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SqliteReadOnlyFolderTest, IsLoadedAndPlayedInMemory) {
+    const bool killedRun = GetParam();
+    {
+        auto store = OpenSqliteStore(_path);
+        store->SetInt("Honey", 250);
+        store->SetString("0", "entry");
+    }
+    if (killedRun) {
+        // The last run died after a commit: its frame is only in the journal beside the file.
+        ASSERT_EQ(InChild([&] {
+                      auto store = OpenSqliteStore(_path);
+                      store->SetInt("Keys", 6);
+                      store->Commit();
+                      store.release();
+                      return 0;
+                  }),
+                  0);
+        ASSERT_GT(fs::file_size(_path + "-wal"), 0u);
+    }
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(_dir.path())) before.push_back(e.path().string());
+    const std::string original = ReadBytes(_path);
+    fs::permissions(_dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    for (const std::string& f : before)
+        fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Root writes anywhere: the folder only holds for a player without those rights.
+    const int status = InChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        Log::StartCapture();
+        auto store = OpenSqliteStore(_path);
+        if (!store->InMemoryOnly()) return 11;
+        if (store->GetInt("Honey") != 250 || store->GetString("0") != "entry") return 12;
+        if (killedRun && store->GetInt("Keys") != 6) return 13;
+        store->SetInt("Honey", 300);
+        store->Commit();
+        if (store->GetInt("Honey") != 300) return 14;
+        store.reset();
+        if (Log::CountContaining("", LogLevel::Error) != 1) return 15;
+        return Log::CountContaining("progress is kept in memory only", LogLevel::Error) == 1 ? 0 : 16;
+    });
+    fs::permissions(_dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(_dir.path())) after.push_back(e.path().string());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(ReadBytes(_path), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SqliteReadOnlyFolderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterAKilledRun" : "AfterACleanExit");
+                         });
 
 // Sets (or clears) an environment variable for one scope.
 class ScopedEnv {
