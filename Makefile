@@ -1,12 +1,16 @@
 # Two commands set up a fresh Debian 12 machine and do the work:
 #   make play   installs what is missing, builds, starts the game
 #   make test   installs what is missing, builds, runs the whole suite under the
-#               sanitizers, then builds and checks the optimised program and the browser build
+#               sanitizers, then builds and checks the optimised program and the browser build,
+#               runs 20 rounds of the kill test and each fuzz target for FUZZ_TEST_SECONDS
 # The browser build: make web (build/web), make web-serve (on 127.0.0.1, PORT=8080),
 # make web-test (Chromium as a phone), make web-figures (sizes, first frame, frame rate).
-.PHONY: play test bench screenshot deps dev release check-data clean kill-test balance web web-serve web-test web-figures
+#   make fuzz   runs each fuzz target for FUZZ_SECONDS (default ten minutes)
+.PHONY: play test bench screenshot deps dev release fuzz-build fuzz check-data clean kill-test balance web web-serve web-test web-figures
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
+FUZZ_TEST_SECONDS ?= 30
 
 deps:
 	@scripts/install-deps
@@ -19,6 +23,14 @@ release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# The fuzz targets and the libraries under them, built by clang with both sanitizers.
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	scripts/run-fuzz $(FUZZ_SECONDS)
+
 play: release
 	build/release/hive-isles $(ARGS)
 
@@ -29,6 +41,7 @@ test: dev
 	build/release/hive-isles --headless --frames 120 --save "$$(mktemp -d)/save.db"
 	scripts/kill-test 20
 	$(MAKE) web-test
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
 # Levels 1 to 9 with the autoplayer and the simulated player: docs/balance.md and its plots.
 balance: release
