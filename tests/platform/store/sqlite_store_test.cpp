@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -444,10 +446,27 @@ TEST_F(SqliteStoreTest, TheLastCommitAtExitWritesWhatALockHeldBack) {
 }
 
 // A save that can be read but not written where it lies is played from memory, untouched.
-class SqliteReadOnlyFolderTest : public SqliteStoreTest, public ::testing::WithParamInterface<bool> {};
+struct ReadOnlyPlace {
+    const char* name;
+    bool killedRun;  // the last run died after a commit that is only in the journal
+    bool mount;      // a read-only mount rather than a folder without write permission
+};
+
+void PrintTo(const ReadOnlyPlace& p, std::ostream* os) { *os << p.name; }
+
+// In a child: the folder becomes a read-only mount of itself, seen by this process only.
+bool MountReadOnly(const std::string& dir) {
+    return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+constexpr int kCannotMount = 77;
+
+class SqliteReadOnlyFolderTest : public SqliteStoreTest, public ::testing::WithParamInterface<ReadOnlyPlace> {};
 
 TEST_P(SqliteReadOnlyFolderTest, IsLoadedAndPlayedInMemory) {
-    const bool killedRun = GetParam();
+    const bool killedRun = GetParam().killedRun;
     {
         auto store = OpenSqliteStore(_path);
         store->SetInt("Honey", 250);
@@ -474,7 +493,11 @@ TEST_P(SqliteReadOnlyFolderTest, IsLoadedAndPlayedInMemory) {
         fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // Root writes anywhere: the folder only holds for a player without those rights.
     const int status = InChild([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        if (GetParam().mount) {
+            if (!MountReadOnly(_dir.path())) return kCannotMount;
+        } else if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            return 10;
+        }
         Log::StartCapture();
         auto store = OpenSqliteStore(_path);
         if (!store->InMemoryOnly()) return 11;
@@ -488,6 +511,7 @@ TEST_P(SqliteReadOnlyFolderTest, IsLoadedAndPlayedInMemory) {
         return Log::CountContaining("progress is kept in memory only", LogLevel::Error) == 1 ? 0 : 16;
     });
     fs::permissions(_dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    if (status == kCannotMount) GTEST_SKIP() << "no private read-only mount can be made here";
     EXPECT_EQ(status, 0);
     std::vector<std::string> after;
     for (const auto& e : fs::directory_iterator(_dir.path())) after.push_back(e.path().string());
@@ -495,9 +519,16 @@ TEST_P(SqliteReadOnlyFolderTest, IsLoadedAndPlayedInMemory) {
     EXPECT_EQ(ReadBytes(_path), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, SqliteReadOnlyFolderTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "AfterAKilledRun" : "AfterACleanExit");
+const ReadOnlyPlace kReadOnlyPlaces[] = {
+    {"FolderAfterACleanExit", false, false},
+    {"FolderAfterAKilledRun", true, false},
+    {"MountAfterACleanExit", false, true},
+    {"MountAfterAKilledRun", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SqliteReadOnlyFolderTest, ::testing::ValuesIn(kReadOnlyPlaces),
+                         [](const ::testing::TestParamInfo<ReadOnlyPlace>& info) {
+                             return std::string(info.param.name);
                          });
 
 // Sets (or clears) an environment variable for one scope.
