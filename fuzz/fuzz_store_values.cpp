@@ -75,39 +75,13 @@ std::string Text(FuzzedDataProvider& in) {
     return s;
 }
 
-// The engine's store, with contents that each input replaces. One engine serves every input:
-// loading the island again starts it afresh, and the assets it loads stay cached, which makes
-// an input several times cheaper than with an engine of its own.
-class SwappedStore : public KeyValueStore {
-  public:
-    MemoryStore* current = nullptr;
-    bool HasKey(const std::string& key) const override { return current->HasKey(key); }
-    int32_t GetInt(const std::string& key) const override { return current->GetInt(key); }
-    float GetFloat(const std::string& key) const override { return current->GetFloat(key); }
-    std::string GetString(const std::string& key) const override { return current->GetString(key); }
-    void SetInt(const std::string& key, int32_t value) override { current->SetInt(key, value); }
-    void SetFloat(const std::string& key, float value) override { current->SetFloat(key, value); }
-    void SetString(const std::string& key, const std::string& value) override {
-        current->SetString(key, value);
-    }
-    void DeleteKey(const std::string& key) override { current->DeleteKey(key); }
-    void DeleteAll() override { current->DeleteAll(); }
-    void Commit() override { current->Commit(); }
-    bool InMemoryOnly() const override { return true; }
-};
-
-MemoryStore g_empty;
-SwappedStore* g_store = nullptr;
-Engine* g_engine = nullptr;
+fuzz::IslandRunner* g_island = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    auto store = std::make_unique<SwappedStore>();
-    store->current = &g_empty;
-    g_store = store.get();
-    g_engine = fuzz::FreshEngine(std::move(store)).release();  // lives as long as the process
+    g_island = new fuzz::IslandRunner();  // lives as long as the process
     return 0;
 }
 
@@ -132,10 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     store->Commit();
-    UserData::ResetForTests();
-    g_store->current = store.get();
-    if (!g_engine->LoadSceneNow(0)) __builtin_trap();  // the committed island always loads
-    g_engine->RunFrames(fuzz::kFrames);
-    g_store->current = &g_empty;
+    g_island->Play(*store);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/store/memory_store.h"
 #include "progress/user_data.h"
 
 namespace hive::fuzz {
@@ -27,5 +28,50 @@ inline std::unique_ptr<Engine> FreshEngine(std::unique_ptr<KeyValueStore> store 
 // A few frames of play: enough for every Start, the first updates, tweens and routines, and a
 // store commit.
 inline constexpr int kFrames = 4;
+
+// The engine's store, with contents that each input replaces.
+class SwappedStore : public KeyValueStore {
+  public:
+    MemoryStore* current = nullptr;
+    bool HasKey(const std::string& key) const override { return current->HasKey(key); }
+    int32_t GetInt(const std::string& key) const override { return current->GetInt(key); }
+    float GetFloat(const std::string& key) const override { return current->GetFloat(key); }
+    std::string GetString(const std::string& key) const override { return current->GetString(key); }
+    void SetInt(const std::string& key, int32_t value) override { current->SetInt(key, value); }
+    void SetFloat(const std::string& key, float value) override { current->SetFloat(key, value); }
+    void SetString(const std::string& key, const std::string& value) override {
+        current->SetString(key, value);
+    }
+    void DeleteKey(const std::string& key) override { current->DeleteKey(key); }
+    void DeleteAll() override { current->DeleteAll(); }
+    void Commit() override { current->Commit(); }
+    bool InMemoryOnly() const override { return true; }
+};
+
+// Plays island 1 on a given store. One engine serves every input: loading the island again
+// starts it afresh, and the assets it loads stay cached, which makes an input several times
+// cheaper than with an engine of its own.
+class IslandRunner {
+  public:
+    IslandRunner() {
+        auto store = std::make_unique<SwappedStore>();
+        store->current = &_empty;
+        _store = store.get();
+        _engine = FreshEngine(std::move(store));
+    }
+    Engine& engine() { return *_engine; }
+    void Play(MemoryStore& store) {
+        UserData::ResetForTests();
+        _store->current = &store;
+        if (!_engine->LoadSceneNow(0)) __builtin_trap();  // the committed island always loads
+        _engine->RunFrames(kFrames);
+        _store->current = &_empty;
+    }
+
+  private:
+    MemoryStore _empty;
+    SwappedStore* _store = nullptr;
+    std::unique_ptr<Engine> _engine;
+};
 
 }  // namespace hive::fuzz
