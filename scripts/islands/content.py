@@ -718,6 +718,7 @@ def systems(island, vertex_paths):
             _beehivesToTurnOffConnection=[], _beehivesToTurnOffUpgrade=[Ref("/Hives/Meadow/Beehive_2", "Beehive")],
             _beehivesToTurnOffFarm=[],
             _flowerZone="/FlowerZones/FlowerZone_1", _objectsToTurnOffAfterTap=["/Hud/Tutorial/Upgrade/Hand"],
+            _animator=Ref("/Hud/Tutorial/Upgrade/Hand", "TutorialHand"),
             _vertexSelector=sel, _dragCamera=Ref("/CameraRig", "DragCamera"),
             _cameraZoom=Ref("/CameraRig", "CameraZoom"))]))
         children.append(obj("TutorialShade", active=False, comps=[c("PostProcess", _darken=0.35, _blurRadius=3.0)]))
@@ -824,17 +825,24 @@ def hud(island):
                                text("needs %d honey" % island.next_island_cost, size=40, colour="#FFF4D0FF")])]),
     ]
     if island.tutorial:
-        def screen(name, hint, hand_pos):
+        def screen(name, hint, hand_from, hand_to=None):
+            hand = c("TutorialHand", _from=hand_from, _seconds=1.3, _pause=0.6)
+            if hand_to:
+                hand["_to"] = hand_to
             return obj(name, active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], children=[
-                obj("Hint", comps=[rect(size=(900, 200), anchor=(0.5, 1), pos=(0, -300)),
-                                   image("#3A2A1AD8", sprite="panel_round", raycast=False)],
-                    children=[obj("Text", comps=[rect(size=(860, 180)), text(hint, size=50)])]),
-                obj("Hand", comps=[rect(size=(150, 150), pos=hand_pos), image(WHITE, sprite="icon_hand", raycast=False)]),
+                obj("Hint", comps=[rect(size=(940, 190), anchor=(0.5, 1), pos=(0, -380)),
+                                   image("#2A1E12EE", sprite="panel_round", raycast=False)],
+                    children=[obj("Text", comps=[rect(size=(900, 170)), text(hint, size=54, colour="#FFF4D0FF")])]),
+                # The fingertip is the top of the picture: it sits on the point it shows.
+                obj("Hand", comps=[rect(size=(170, 170), pivot=(0.42, 0.95)),
+                                   image("#FFFFFFFF", sprite="icon_hand", raycast=False), hand]),
             ])
         children.append(obj("Tutorial", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], children=[
-            screen("Connect", "Drag from one hive to another to build a path", (0, -250)),
-            screen("Upgrade", "Tap a hive to upgrade it and earn keys", (0, -250)),
-            screen("Farm", "Drag from a hive to the flowers: bees bring honey", (0, -100)),
+            screen("Connect", "Drag from one hive to the other to build a path", "/Hives/Meadow/Beehive_1",
+                   "/Hives/Meadow/Beehive_2"),
+            screen("Upgrade", "Tap the hive, then Upgrade: it earns keys", "/Hives/Meadow/Beehive_1"),
+            screen("Farm", "Drag from a hive to the flowers: bees bring honey", "/Hives/Meadow/Beehive_1",
+                   "/FlowerZones/FlowerZone_1"),
         ]))
     # Opens over the view when the island starts: a growing round mask, dark outside it.
     children.append(obj("Transition", requires="SceneTransitionAnimator", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),

@@ -6,6 +6,7 @@
 
 #include "bees/beehive.h"
 #include "flowers/flower_box.h"
+#include "level/tutorial_handler.h"
 #include "map/island_graph.h"
 #include "map/vertex.h"
 #include "platform/camera/camera.h"
@@ -205,8 +206,39 @@ void Autoplayer::Decide() {
         Wait(kIdleSeconds);
         return;
     }
-    if (BuyAZone() || ConnectAnIdleZone() || UpgradeOrAddABee()) return;
+    if (FollowTheTutorial() || BuyAZone() || ConnectAnIdleZone() || UpgradeOrAddABee()) return;
     Wait(kIdleSeconds);
+}
+
+bool Autoplayer::FollowTheTutorial() {
+    GameObject* g = Child(Find("Systems"), "Tutorial");
+    const TutorialHandler* tutorial = g ? g->GetComponent<TutorialHandler>() : nullptr;
+    if (!tutorial) return false;
+    const std::vector<Beehive*> hives = Hives();
+    if (!tutorial->connectionTutorialShown()) {
+        // Two hives joined: the nearest pair among those the stage leaves in view.
+        Beehive* a = nullptr;
+        Beehive* b = nullptr;
+        float best = 0;
+        for (Beehive* x : hives)
+            for (Beehive* y : hives) {
+                const float d = glm::distance(x->transform().position(), y->transform().position());
+                if (x != y && (!a || d < best)) a = x, b = y, best = d;
+            }
+        if (!a) return false;
+        PlanDrag(a->GetVertex(), b->GetVertex(), [](bool) {});
+        return true;
+    }
+    if (!tutorial->upgradeTutorialShown()) {
+        for (Beehive* h : hives)
+            if (h->GetCurrentLevel() < Beehive::kMaxLevel && h->GetCurrentCost() <= UserData::Honey) {
+                PlanUpgrade(h);
+                return true;
+            }
+        Wait(kIdleSeconds);
+        return true;
+    }
+    return false;
 }
 
 bool Autoplayer::BuyAZone() {

@@ -84,6 +84,8 @@ class Autoplayer {
     // Moves.
     bool BuyAZone();
     bool ConnectAnIdleZone();
+    // A first-time player does what the tutorial's hint screen asks while one shows.
+    bool FollowTheTutorial();
     bool UpgradeOrAddABee();
     void PlanDrag(Vertex* from, Vertex* to, std::function<void(bool paid)> then);
     void PlanConnectFromNearest(Vertex* to, int tries);

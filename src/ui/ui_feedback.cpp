@@ -6,6 +6,8 @@
 #include "bees/bee.h"
 #include "bees/beehive.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
 #include "presentation/pool_storage.h"
@@ -92,7 +94,11 @@ void UIFeedback::Place(GameObject& label, Vec3 targetPosition, Vec3 endPosition,
     if (!camera) return;
     const Vec3 screen = camera->WorldToScreenPoint(targetPosition);
     const float t = duration > 0 ? std::clamp(elapsed / duration, 0.0f, 1.0f) : 1.0f;
-    label.transform().SetPosition(Vec3(screen.x, screen.y, 0) + t * (endPosition - targetPosition));
+    // The rise is in the HUD's reference pixels, so that it is the same share of any screen.
+    const RectTransform* rect = GetComponent<RectTransform>();
+    const Canvas* canvas = rect ? rect->rootCanvas() : nullptr;
+    const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+    label.transform().SetPosition(Vec3(screen.x, screen.y, 0) + (t * scale) * (endPosition - targetPosition));
 }
 
 Routine UIFeedback::AttachPooledObject(Vec3 targetPosition, Ref<PooledObject> objectToAttach, float duration,

@@ -4,12 +4,13 @@
 #include <set>
 #include <string>
 
+#include "autoplay/scripted_drag.h"
 #include "bees/beehive.h"
 #include "map/island_graph.h"
 #include "map/vertex.h"
 #include "platform/camera/camera.h"
+#include "progress/store_keys.h"
 #include "progress/user_data.h"
-#include "autoplay/scripted_drag.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -19,6 +20,7 @@ class IslandsTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(IslandsTest, LoadsAndRunsHeadless) {
     TestGame game;
+    game.store().SetInt(kSavedKey, 1);  // the tutorial hides hives while it shows (tested on its own)
     ASSERT_TRUE(game.LoadBuildIndex(GetParam()));
     game.StepSeconds(2.0);
 
@@ -44,6 +46,7 @@ TEST_P(IslandsTest, LoadsAndRunsHeadless) {
 // what was left after paying within a minute of play.
 TEST_P(IslandsTest, AFirstConnectionToTheFlowersBringsHoneyWithinAMinute) {
     TestGame game;
+    game.store().SetInt(kSavedKey, 1);  // past the tutorial, which starts with two hives
     ASSERT_TRUE(game.LoadBuildIndex(GetParam()));
     game.StepSeconds(1.5);  // the curtain and the covers settle
 
@@ -53,7 +56,14 @@ TEST_P(IslandsTest, AFirstConnectionToTheFlowersBringsHoneyWithinAMinute) {
     ASSERT_NE(zone, nullptr);
     const Vec3 from = hive->transform().position(), to = zone->transform().position();
     const int32_t before = UserData::Honey;
-    ScriptedDrag().Press(from).MoveTo(from).MoveTo((from + to) * 0.5f).MoveTo(to).Hold(2).Release().Run(game.engine());
+    ScriptedDrag()
+        .Press(from)
+        .MoveTo(from)
+        .MoveTo((from + to) * 0.5f)
+        .MoveTo(to)
+        .Hold(2)
+        .Release()
+        .Run(game.engine());
     const int32_t paid = UserData::Honey;
     ASSERT_LT(paid, before) << "the connection was not bought";
     ASSERT_EQ(hive->GetComponent<Beehive>()->bees().size(), 1u);

@@ -11,6 +11,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "presentation/camera_start_view.h"
+#include "progress/store_keys.h"
 #include "progress/user_data.h"
 #include "support/test_game.h"
 #include "ui/ui_drag_hint.h"
@@ -22,6 +23,12 @@ namespace {
 
 Vec3 At(TestGame& game, const char* name) {
     return game.Find(name)->transform().position();
+}
+
+// A returning player's island: the tutorial, which hides part of it, is behind them.
+bool LoadPastTheTutorial(TestGame& game, int index) {
+    game.store().SetInt(kSavedKey, 1);
+    return game.LoadBuildIndex(index);
 }
 
 TEST(ReadabilityTest, ADragRestingWhereItCannotEndSaysWhyOverTheFinger) {
@@ -37,7 +44,7 @@ TEST(ReadabilityTest, ADragRestingWhereItCannotEndSaysWhyOverTheFinger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end);
         TestGame game;
-        ASSERT_TRUE(game.LoadBuildIndex(0));
+        ASSERT_TRUE(LoadPastTheTutorial(game, 0));
         game.Step(2);
         ScriptedDrag drag;
         drag.Press(At(game, "Beehive_1"))
@@ -61,7 +68,7 @@ TEST(ReadabilityTest, ADragRestingWhereItCannotEndSaysWhyOverTheFinger) {
 
 TEST(ReadabilityTest, AnUnaffordablePriceSaysSoInWords) {
     TestGame game;
-    ASSERT_TRUE(game.LoadBuildIndex(0));
+    ASSERT_TRUE(LoadPastTheTutorial(game, 0));
     game.Step(2);
     GameObject* tag = nullptr;
     for (Text* t : game.Find("ConnectPopup")->GetComponentsInChildren<Text>(true))
@@ -77,7 +84,7 @@ TEST(ReadabilityTest, AnUnaffordablePriceSaysSoInWords) {
 
 TEST(ReadabilityTest, ZoneCountersGrowAsTheCameraZoomsOutUpToALimit) {
     TestGame game;
-    ASSERT_TRUE(game.LoadBuildIndex(0));
+    ASSERT_TRUE(LoadPastTheTutorial(game, 0));
     game.Step(2);
     UIReadableScale* badge = game.Find("FlowerZone_1")->GetComponentInChildren<UIReadableScale>(true);
     ASSERT_TRUE(badge);
@@ -103,7 +110,7 @@ TEST(ReadabilityTest, TheStartingAreaStandsWholeBelowTheHudOnEveryScreen) {
             SCOPED_TRACE(island);
             TestGame game;
             game.engine().Service<Screen>().SetSize(c.width, c.height);
-            ASSERT_TRUE(game.LoadBuildIndex(island));
+            ASSERT_TRUE(LoadPastTheTutorial(game, island));
             game.Step(2);
             Camera* camera = Camera::main();
             const float hud = 230.0f * game.Get<Canvas>("Hud")->scaleFactor();

@@ -9,9 +9,15 @@
 #include "bees/bee.h"
 #include "bees/beehive.h"
 #include "platform/camera/camera.h"
+#include "platform/camera/screen.h"
+#include "platform/device/offscreen_gl_context.h"
+#include "platform/render/image.h"
+#include "platform/render/render_service.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
+#include "progress/store_keys.h"
 #include "progress/user_data.h"
+#include "support/image_compare.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -113,6 +119,26 @@ TEST_F(UIFeedbackTest, ReplayedUpgradesShowNothing) {
     EXPECT_EQ(hive->GetCurrentLevel(), 2);
     EXPECT_EQ(keysEarned, 0);
     EXPECT_TRUE(Labels().empty());
+}
+
+// How a level-up looks on the hive, half way up its rise: a change of look shows here.
+TEST(UIFeedbackLook, ALevelUpLabelMatchesItsGolden) {
+    auto context = OffscreenGlContext::Create(270, 480);
+    ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
+    TestGame game;
+    game.store().SetInt(kSavedKey, 1);  // past the tutorial
+    game.engine().Service<Screen>().SetSize(270, 480);
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.StepSeconds(1.5);
+    game.Get<Beehive>("Beehive_1")->UpgradeBeehive(false);
+    game.StepSeconds(0.5 + 0.5);
+    auto& render = game.engine().Service<RenderService>();
+    render.SetContext(context.get());
+    game.Step();
+    Image shot;
+    ASSERT_TRUE(render.ReadPixels(shot));
+    render.SetContext(nullptr);
+    test::ExpectMatchesGolden(shot, "ui/golden", "level_up_label", 12, 0.01);
 }
 
 }  // namespace
