@@ -226,6 +226,27 @@ async function steps(phone, url, step, context, page) {
     return `links ${back.links}, honey ${back.honey}, keys ${back.keys}`;
   });
 
+  await step('without WebGL2 the page says so and loads nothing', async () => {
+    const bare = await context.newPage();
+    try {
+      await bare.addInitScript(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+        };
+      });
+      const wasm = [];
+      bare.on('request', (r) => { if (/hive-isles\.(wasm|data|js)$/.test(r.url())) wasm.push(r.url()); });
+      await bare.goto(url);
+      const text = await bare.locator('#message-text').textContent();
+      if (!(await bare.locator('#message').isVisible()) || !/WebGL2/.test(text)) throw new Error(`the page showed "${text}"`);
+      await bare.screenshot({ path: path.join(shots, '07a-no-webgl2.png') });
+      if (wasm.length) throw new Error(`it still downloaded ${wasm.join(', ')}`);
+    } finally {
+      await bare.close();
+    }
+  });
+
   await step('once loaded, the game starts offline', async () => {
     await page.evaluate(() => navigator.serviceWorker.ready);
     await context.setOffline(true);
@@ -242,15 +263,22 @@ async function measure(phone, url) {
   await sleep(1500);
   await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
   await sleep(1000);
+  const fps = async (seconds) => {
+    const a = await phone.state();
+    const t0 = Date.now();
+    await sleep(seconds * 1000);
+    const b = await phone.state();
+    return { fps: (b.frame - a.frame) / ((Date.now() - t0) / 1000), stepMs: b.stepMs, state: b };
+  };
+  const few = await fps(5);
+  console.log(`${few.state.bees} bees: ${few.fps.toFixed(1)} frames per second (engine step ${few.stepMs.toFixed(1)} ms)`);
   const added = await phone.page.evaluate(() => Module.ccall('hive_debug_add_bees', 'number', ['number'], [999]));
   await sleep(3000);
-  const a = await phone.state();
-  const t0 = Date.now();
-  await sleep(10000);
-  const b = await phone.state();
-  const fps = (b.frame - a.frame) / ((Date.now() - t0) / 1000);
-  console.log(`first frame ${Math.round(firstFrameMs)} ms after navigation; ${b.bees + added} bees at ` +
-              `${b.width}x${b.height}: ${fps.toFixed(1)} frames per second`);
+  const many = await fps(10);
+  console.log(`first frame ${Math.round(firstFrameMs)} ms after navigation; ${many.state.bees + added} bees at ` +
+              `${many.state.width}x${many.state.height}: ${many.fps.toFixed(1)} frames per second ` +
+              `(engine step ${many.stepMs.toFixed(1)} ms; ${many.state.draws} draws, ${many.state.instances} mesh instances, ` +
+              `${many.state.ribbonSegments} ribbon segments)`);
 }
 
 const guard = setTimeout(() => {

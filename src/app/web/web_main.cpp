@@ -61,6 +61,7 @@ struct WebGame {
     RealClock clock;
     int frames = 0;
     bool flushWanted = false;
+    double stepMs = 0;  // the last engine step, for the figures
 };
 
 WebGame* g_game = nullptr;
@@ -68,7 +69,9 @@ WebGame* g_game = nullptr;
 void Frame() {
     WebGame& g = *g_game;
     g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
+    const double start = emscripten_get_now();
     g.engine->Step(static_cast<float>(g.clock.Tick()));
+    g.stepMs = emscripten_get_now() - start;
     if (++g.frames == 1) hive_page_first_frame();
     if (g.store->TakeWritten()) g.flushWanted = true;
     if (g.flushWanted && g.folder.FlushIfDue(g.clock.SecondsSinceStart(), kFlushEverySeconds))
@@ -115,6 +118,11 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
     if (g_game && g_game->engine) {
         Engine& engine = *g_game->engine;
         state["frame"] = g_game->frames;
+        state["stepMs"] = g_game->stepMs;
+        const RenderStats& stats = engine.Service<RenderService>().stats();
+        state["draws"] = stats.drawCalls;
+        state["instances"] = stats.meshInstances;
+        state["ribbonSegments"] = stats.ribbonSegments;
         state["honey"] = UserData::Honey;
         state["keys"] = UserData::Keys;
         state["level"] = UserData::Level;

@@ -1,8 +1,9 @@
 // The browser's sound device: Web Audio, fed in push mode like SDL's queue. Each Queue call
 // becomes one buffer scheduled right after the previous one on the audio context's clock,
 // so the mixer runs on the game's thread as on the desktop. Browsers start an audio context
-// suspended until the page is touched; the page's first touch or key resumes it, and until
-// then the queue drains on the clock, so sounds end when they would have.
+// suspended until the page is touched; the page's first touch or key resumes it. Until then
+// nothing is scheduled and the queue drains on the page's clock, so sounds end when they
+// would have.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ EM_JS(int, hive_audio_open, (int rate), {
     if (!AudioContextClass) return 0;
     var context;
     try { context = new AudioContextClass({sampleRate: rate}); } catch (e) { context = new AudioContextClass(); }
-    var audio = {context: context, rate: rate, next: 0};
+    var audio = {context: context, rate: rate, next: 0, silentNext: 0};
     var resume = function() { if (context.state !== 'running') context.resume(); };
     ['touchend', 'mousedown', 'keydown'].forEach(function(name) {
         window.addEventListener(name, resume, {capture: true, passive: true});
@@ -31,12 +32,17 @@ EM_JS(int, hive_audio_open, (int rate), {
 
 EM_JS(double, hive_audio_queued_seconds, (), {
     var audio = Module.hiveAudio;
+    if (audio.context.state !== 'running') return Math.max(0, audio.silentNext - performance.now() / 1000);
     return Math.max(0, audio.next - audio.context.currentTime);
 });
 
 EM_JS(void, hive_audio_queue, (const int16_t* samples, int frames), {
     var audio = Module.hiveAudio;
     var context = audio.context;
+    if (context.state !== 'running') {
+        audio.silentNext = Math.max(audio.silentNext, performance.now() / 1000) + frames / audio.rate;
+        return;
+    }
     var buffer = context.createBuffer(2, frames, audio.rate);
     var left = buffer.getChannelData(0), right = buffer.getChannelData(1);
     var base = samples >> 1;
