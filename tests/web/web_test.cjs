@@ -100,7 +100,8 @@ async function main() {
   const browser = await chromium.launch({
     executablePath: findChromium(),
     headless: true,
-    args: ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
+    // Containers often have a small /dev/shm; Chromium then keeps its shared memory in /tmp.
+    args: ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist', '--disable-dev-shm-usage',
            '--autoplay-policy=no-user-gesture-required'],
   });
   const context = await browser.newContext({
