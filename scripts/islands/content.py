@@ -345,13 +345,16 @@ def line_prefabs():
 
 
 def ui_prefabs():
+    # Each label is its text twice: a dark copy a little below and to the right, and the bright
+    # one over it, so that it reads on grass, sand, water and every zone's colour.
+    def label(name, value, size, colour, box, pooled=False):
+        comps = ([c("PooledObject")] if pooled else []) + [rect(size=box), text(value, size=size, colour="#2A1E12D0")]
+        return ("prefab", obj(name, comps=comps, children=[
+            obj("Face", comps=[rect(size=box, pos=(-3, 4)), text(value, size=size, colour=colour)])]))
     return {
-        "prefabs/ui/RewardLabel.json": ("prefab", obj("RewardLabel", comps=[
-            c("PooledObject"), rect(size=(180, 70)), text("+1", size=52, colour="#FFE27AFF")])),
-        "prefabs/ui/LevelUpLabel.json": ("prefab", obj("LevelUpLabel", comps=[
-            rect(size=(320, 80)), text("Level 2", size=56, colour=WHITE)])),
-        "prefabs/ui/KeysEarnedLabel.json": ("prefab", obj("KeysEarnedLabel", comps=[
-            rect(size=(200, 80)), text("+2", size=60, colour="#FFE27AFF")])),
+        "prefabs/ui/RewardLabel.json": label("RewardLabel", "+1", 56, "#FFE27AFF", (180, 70), pooled=True),
+        "prefabs/ui/LevelUpLabel.json": label("LevelUpLabel", "Level 2", 60, WHITE, (320, 80)),
+        "prefabs/ui/KeysEarnedLabel.json": label("KeysEarnedLabel", "+2", 64, "#FFE27AFF", (200, 80)),
     }
 
 

@@ -53,10 +53,8 @@ void UIFeedback::OnResourceDelivered(ResourceItem*, int32_t count, Vec3 position
     PoolStorage* pools = PoolStorage::Instance;
     PooledObject* pooled = pools ? pools->GetHoneyUI() : nullptr;
     if (!pooled) return;
-    Text* label = pooled->GetComponent<Text>();
-    if (!label) label = pooled->gameObject().GetComponentInChildren<Text>();
     pooled->transform().SetParent(&transform(), true);
-    if (label) label->SetText("+" + std::to_string(count));
+    SetLabelText(pooled->gameObject(), "+" + std::to_string(count));
     StartRoutine(this, AttachPooledObject(position, Ref<PooledObject>(pooled), kDeliveryLabelSeconds,
                                           position + Vec3(0, kRise, 0)));
 }
@@ -64,8 +62,13 @@ void UIFeedback::OnResourceDelivered(ResourceItem*, int32_t count, Vec3 position
 GameObject* UIFeedback::MakeLabel(const AssetRef<Prefab>& label, const std::string& value) {
     if (!label || !label->root()) return nullptr;
     GameObject* copy = Engine::Current().Instantiate(*label->root(), &transform());
-    if (Text* t = copy->GetComponent<Text>()) t->SetText(value);
+    SetLabelText(*copy, value);
     return copy;
+}
+
+void UIFeedback::SetLabelText(GameObject& label, const std::string& value) {
+    // A label may be drawn twice, a dark copy under the bright one, to read on any ground.
+    for (Text* t : label.GetComponentsInChildren<Text>(true)) t->SetText(value);
 }
 
 void UIFeedback::OnBeehiveUpgraded(Beehive* beehive) {

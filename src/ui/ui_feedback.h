@@ -48,6 +48,7 @@ class UIFeedback : public Component {
     // One placement of an attached label: over its world point, risen by the share of the time gone.
     void Place(GameObject& label, Vec3 targetPosition, Vec3 endPosition, float elapsed, float duration);
     GameObject* MakeLabel(const AssetRef<Prefab>& label, const std::string& text);
+    static void SetLabelText(GameObject& label, const std::string& value);
     Camera* MainCamera();
 
     float _maxDistance = 0.0f;

@@ -40,10 +40,13 @@ class UIFeedbackTest : public ::testing::Test {
         ASSERT_TRUE(camera && hive);
         keySub = UIFeedback::KeyEarned.Subscribe([this] { ++keysEarned; });
     }
-    // The live labels on the feedback layer and what they say.
+    // The live labels on the feedback layer (each a dark copy with its bright face on top) and
+    // what they say.
     std::vector<Text*> Labels() {
         std::vector<Text*> out;
-        for (Text* t : game.Find("Feedback")->GetComponentsInChildren<Text>(false)) out.push_back(t);
+        GameObject* layer = game.Find("Feedback");
+        for (Text* t : layer->GetComponentsInChildren<Text>(false))
+            if (t->transform().parent() == &layer->transform()) out.push_back(t);
         return out;
     }
     std::vector<std::string> Said() {
