@@ -343,6 +343,14 @@ void BM_RenderFrame(benchmark::State& state) {
         int frameIndex = 0;
         engine.Step();  // Starts and the first uploads
         engine.Step();
+        // The software driver compiles a shader variant the first time a draw needs it (with
+        // LLVM, whose allocations the counter sees): a few frames like the measured ones, a
+        // burst among them, let it do that before anything is counted.
+        for (int i = 0; i < 4; ++i) {
+            MoveBees(island, ++frameIndex);
+            if (i == 1) island.bursts[0]->Play();
+            engine.Step();
+        }
         for (auto _ : state) {
             // The scene walk on its own, moved bees' matrices included, outside the timing.
             state.PauseTiming();

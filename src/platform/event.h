@@ -63,7 +63,10 @@ public:
 
     [[nodiscard]] Subscription Subscribe(Callback fn) {
         const uint64_t id = ++_core->nextId;
-        _core->entries.push_back({id, std::move(fn), true});
+        // During a raise the list must not move under the callback being called: newcomers wait
+        // beside it until the outermost raise is over.
+        auto& list = _core->raising > 0 ? _core->added : _core->entries;
+        list.push_back({id, std::move(fn), true});
         return Subscription(_core, id);
     }
 
@@ -72,11 +75,10 @@ public:
         std::shared_ptr<Core> core = _core;
         const size_t count = core->entries.size();
         ++core->raising;
+        // Called in place, not copied: a copy of a callback with a few captures is an allocation
+        // per subscriber per raise. Nothing moves or destroys an entry while raising is above 0.
         for (size_t i = 0; i < count; ++i) {
-            if (!core->entries[i].alive) continue;
-            // Copy: the callback may subscribe and grow the vector under us.
-            Callback fn = core->entries[i].fn;
-            fn(args...);
+            if (core->entries[i].alive) core->entries[i].fn(args...);
         }
         if (--core->raising == 0) core->Compact();
     }
@@ -85,11 +87,13 @@ public:
     size_t SubscriberCount() const {
         size_t n = 0;
         for (const auto& e : _core->entries) n += e.alive ? 1 : 0;
+        for (const auto& e : _core->added) n += e.alive ? 1 : 0;
         return n;
     }
     void Clear() {
         for (auto& e : _core->entries) e.alive = false;
-        _core->Compact();
+        for (auto& e : _core->added) e.alive = false;
+        if (_core->raising == 0) _core->Compact();
     }
 
 private:
@@ -100,13 +104,18 @@ private:
     };
     struct Core : detail::EventCore {
         std::vector<Entry> entries;
+        std::vector<Entry> added;  // subscribed during a raise, joined when it ends
         uint64_t nextId = 0;
         int raising = 0;
         void Remove(uint64_t id) override {
             for (auto& e : entries)
                 if (e.id == id) e.alive = false;
+            for (auto& e : added)
+                if (e.id == id) e.alive = false;
             if (raising == 0) Compact();
         }
+        // Squeezes out the removed entries and takes in the ones added meanwhile. Moving a
+        // callback keeps its storage, and the lists keep theirs: no allocation once warm.
         void Compact() {
             size_t w = 0;
             for (size_t r = 0; r < entries.size(); ++r)
@@ -115,6 +124,9 @@ private:
                     ++w;
                 }
             entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(w), entries.end());
+            for (auto& e : added)
+                if (e.alive) entries.push_back(std::move(e));
+            added.clear();
         }
     };
     std::shared_ptr<Core> _core;

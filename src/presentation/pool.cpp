@@ -1,5 +1,7 @@
 #include "presentation/pool.h"
 
+#include <algorithm>
+
 #include "presentation/pooled_object.h"
 
 namespace hive {
@@ -12,7 +14,7 @@ Pool::Pool(const GameObject* templateObject, int32_t startCount, Transform* spaw
     for (int32_t i = 0; i < startCount; ++i) {
         PooledObject* copy = CreateObject();
         if (!copy) break;
-        _pool.push_back(copy);
+        PushBack(copy);
     }
 }
 
@@ -36,14 +38,14 @@ PooledObject* Pool::CreateObject() {
 
 PooledObject* Pool::GetObject() {
     // Copies destroyed behind the pool's back are dropped rather than handed out.
-    while (!_pool.empty() && !_pool.front()) _pool.pop_front();
+    while (_count > 0 && !Front()) PopFront();
     PooledObject* obj = nullptr;
-    if (_pool.empty()) {
+    if (_count == 0) {
         obj = CreateObject();
         if (!obj) return nullptr;
     } else {
-        obj = _pool.front().get();
-        _pool.pop_front();
+        obj = Front().get();
+        PopFront();
     }
     obj->_idle = false;
     obj->gameObject().SetActive(true);
@@ -54,12 +56,30 @@ void Pool::ReturnToPool(PooledObject* obj) {
     if (!obj || obj->_idle) return;
     obj->_idle = true;
     obj->gameObject().SetActive(false);
-    _pool.push_back(obj);
+    PushBack(obj);
+}
+
+void Pool::PushBack(Ref<PooledObject> obj) {
+    if (_count == _ring.size()) {
+        // Full: unwrap into a ring twice the size.
+        std::vector<Ref<PooledObject>> grown(std::max<size_t>(16, _ring.size() * 2));
+        for (size_t i = 0; i < _count; ++i) grown[i] = _ring[(_head + i) % _ring.size()];
+        _ring.swap(grown);
+        _head = 0;
+    }
+    _ring[(_head + _count) % _ring.size()] = obj;
+    ++_count;
+}
+
+void Pool::PopFront() {
+    _ring[_head].Reset();
+    _head = (_head + 1) % _ring.size();
+    --_count;
 }
 
 size_t Pool::idleCount() const {
     size_t n = 0;
-    for (const auto& r : _pool) n += r ? 1 : 0;
+    for (size_t i = 0; i < _count; ++i) n += _ring[(_head + i) % _ring.size()] ? 1 : 0;
     return n;
 }
 

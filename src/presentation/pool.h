@@ -6,8 +6,8 @@
 // grows by one copy per request that finds it empty and never shrinks; copies are
 // scene objects and live until their scene goes.
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -37,11 +37,18 @@ public:
 private:
     friend class PooledObject;
     PooledObject* CreateObject();
+    // The queue is a ring over storage that only ever grows: a deque hands a block back and takes a
+    // new one every few dozen releases, which in the farming loop is an allocation every frame.
+    void PushBack(Ref<PooledObject> obj);
+    void PopFront();
+    Ref<PooledObject>& Front() { return _ring[_head]; }
 
     Ref<GameObject> _template;
     Ref<GameObject> _spawnParent;
     bool _hasSpawnParent = false;
-    std::deque<Ref<PooledObject>> _pool;
+    std::vector<Ref<PooledObject>> _ring;
+    size_t _head = 0;   // the oldest idle copy
+    size_t _count = 0;  // idle copies queued from _head on, wrapping round
     std::shared_ptr<Pool*> _handle;
 };
 

@@ -43,6 +43,8 @@ void RenderFrame::Clear() {
     ribbons.clear();
     ribbonPoints.clear();
     particles.clear();
+    for (UiItem& item : ui)
+        if (item.kind == UiItemKind::Text) spareTexts.push_back(std::move(item.text));
     ui.clear();
     post = PostProcessSettings{};
 }
@@ -79,7 +81,11 @@ UiItem& RenderFrame::AddText(const std::string& text, const ScreenRect& rect, co
     item.kind = UiItemKind::Text;
     item.rect = rect;
     item.color = color;
-    item.text = text;
+    if (!spareTexts.empty()) {
+        item.text = std::move(spareTexts.back());
+        spareTexts.pop_back();
+    }
+    item.text.assign(text);
     item.layout = layout;
     return item;
 }

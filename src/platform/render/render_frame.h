@@ -121,8 +121,10 @@ struct RenderFrame {
     std::vector<ParticleSprite> particles;
     std::vector<UiItem> ui;
     PostProcessSettings post;
+    // The buffers of the last frame's label texts, handed to this frame's labels.
+    std::vector<std::string> spareTexts;
 
-    // Empties every list but keeps their storage.
+    // Empties every list but keeps their storage, label texts included.
     void Clear();
 
     void AddMesh(MeshId mesh, const glm::mat4& world, const Material& material);

@@ -420,10 +420,13 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
         order.push_back(i);
     }
     auto transparent = [&](uint32_t i) { return frame.meshes[i].material.color.w < 0.999f; };
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    // Ties go by submission index, which keeps the order of a stable sort without its buffer
+    // (an allocation every frame).
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         bool ta = transparent(a), tb = transparent(b);
         if (ta != tb) return !ta;
-        return frame.meshes[a].mesh < frame.meshes[b].mesh;
+        if (frame.meshes[a].mesh != frame.meshes[b].mesh) return frame.meshes[a].mesh < frame.meshes[b].mesh;
+        return a < b;
     });
     instanceData.resize(order.size() * kInstanceFloats);
     float* out = instanceData.data();

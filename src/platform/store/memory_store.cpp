@@ -25,12 +25,12 @@ std::string MemoryStore::GetString(const std::string& key) const {
 
 void MemoryStore::DeleteKey(const std::string& key) {
     _values.erase(key);
-    _changed.insert(key);
+    MarkChanged(key);
 }
 
 void MemoryStore::DeleteAll() {
     _values.clear();
-    _changed.clear();
+    RecycleChanges();
     _allDeleted = true;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/store/key_value_store.h"
 
@@ -31,19 +32,45 @@ public:
     const std::set<std::string>& changedKeys() const { return _changed; }
     bool allDeleted() const { return _allDeleted; }
     void ClearChanges() {
-        _changed.clear();
+        RecycleChanges();
         _allDeleted = false;
     }
     // Loads a value without marking it changed (reading a file at start).
     void Preload(const std::string& key, Value value) { _values[key] = std::move(value); }
 
 private:
-    void Set(const std::string& key, Value v) {
-        _values[key] = std::move(v);
-        _changed.insert(key);
+    // A key written again takes its value in place, and a string value keeps its buffer: the
+    // counters the game writes every frame cost no allocation.
+    template <class T>
+    void Set(const std::string& key, const T& v) {
+        auto it = _values.find(key);
+        if (it != _values.end()) {
+            it->second = v;
+        } else {
+            _values.emplace(key, Value(v));
+        }
+        MarkChanged(key);
+    }
+    // The change set reuses the nodes of the frames before: the same keys change frame after
+    // frame, so a steady frame allocates nothing for them.
+    void MarkChanged(const std::string& key) {
+        auto at = _changed.lower_bound(key);
+        if (at != _changed.end() && *at == key) return;
+        if (_spareNodes.empty()) {
+            _changed.emplace_hint(at, key);
+            return;
+        }
+        auto node = std::move(_spareNodes.back());
+        _spareNodes.pop_back();
+        node.value() = key;
+        _changed.insert(at, std::move(node));
+    }
+    void RecycleChanges() {
+        while (!_changed.empty()) _spareNodes.push_back(_changed.extract(_changed.begin()));
     }
     std::map<std::string, Value> _values;
     std::set<std::string> _changed;
+    std::vector<std::set<std::string>::node_type> _spareNodes;
     bool _allDeleted = false;
 };
 

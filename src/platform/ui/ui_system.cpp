@@ -23,15 +23,29 @@ void UiSystem::UnregisterCanvas(Canvas* canvas) {
 
 std::vector<Canvas*> UiSystem::RootCanvases() const {
     std::vector<Canvas*> roots;
+    SortRootCanvases(roots);
+    return roots;
+}
+
+void UiSystem::SortRootCanvases(std::vector<Canvas*>& roots) const {
+    roots.clear();
     for (Canvas* c : _canvases)
         if (c->isRootCanvas()) roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    // World canvases behind the screen ones, then by sorting order, ties in the order they went
+    // live. An insertion sort: stable, in place (a stable sort's buffer is an allocation every
+    // frame), and there are only a handful of canvases.
+    auto before = [](const Canvas* a, const Canvas* b) {
         const bool aScreen = a->renderMode() == CanvasRenderMode::ScreenSpace;
         const bool bScreen = b->renderMode() == CanvasRenderMode::ScreenSpace;
         if (aScreen != bScreen) return bScreen;
         return a->sortingOrder() < b->sortingOrder();
-    });
-    return roots;
+    };
+    for (size_t i = 1; i < roots.size(); ++i) {
+        Canvas* c = roots[i];
+        size_t j = i;
+        for (; j > 0 && before(c, roots[j - 1]); --j) roots[j] = roots[j - 1];
+        roots[j] = c;
+    }
 }
 
 namespace {
@@ -46,7 +60,8 @@ void Collect(const GameObject& g, std::vector<Graphic*>& out) {
 
 void UiSystem::GraphicsInDrawOrder(std::vector<Graphic*>& out) const {
     out.clear();
-    for (Canvas* c : RootCanvases()) Collect(c->gameObject(), out);
+    SortRootCanvases(_rootScratch);
+    for (Canvas* c : _rootScratch) Collect(c->gameObject(), out);
 }
 
 std::vector<Graphic*> UiSystem::GraphicsInDrawOrder() const {

@@ -50,10 +50,12 @@ private:
         ObjectId button;  // the button it went down on, if any
     };
     void OnTouchesUpdated();
+    void SortRootCanvases(std::vector<Canvas*>& out) const;
 
     Engine& _engine;
     std::vector<Canvas*> _canvases;  // live, in the order they went live
     std::vector<Press> _presses;
+    mutable std::vector<Canvas*> _rootScratch;  // the drawing walk's, kept from frame to frame
     Subscription _touches;
 };
 
