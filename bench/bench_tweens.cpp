@@ -6,6 +6,12 @@
 //     warm, counted by the replaced global operator new below.
 //   BM_TweenStart: making the tweens and their first frame, in which each takes its start value.
 //     ns_per_tween: time per tween for both.
+//   BM_TweenLimit: what the same work costs at the least: a structure-of-arrays loop with the same
+//     ease over the same count, advancing times and writing plain position arrays (no targets to
+//     check, no transforms). Its frames alternate with the service's tween phase on the crowd, so
+//     both see the machine alike. ns_per_tween: the loop's time per tween. phase_ns_per_tween: the
+//     service's tween phase per tween. phase_ratio: the second over the first.
+//     phase_allocs_per_frame: heap allocations in the tween phase.
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +92,67 @@ void BM_TweenStart(benchmark::State& state) {
     state.counters["ns_per_tween"] = ns / (static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_TweenStart)->Arg(65536)->Unit(benchmark::kMicrosecond);
+
+// The crowd's tweens as plain arrays: one array per component, as a loop that knows nothing else
+// would keep them.
+struct PlainTweens {
+    explicit PlainTweens(const Crowd& crowd) {
+        for (GameObject* g : crowd.objects) {
+            const Vec3 from = g->transform().position();
+            const Vec3 to = from + Vec3(0, 5, 0);
+            fromX.push_back(from.x), fromY.push_back(from.y), fromZ.push_back(from.z);
+            toX.push_back(to.x), toY.push_back(to.y), toZ.push_back(to.z);
+            elapsed.push_back(0), invDuration.push_back(1.0f / 3600.0f);
+        }
+        x.assign(fromX.size(), 0), y.assign(fromX.size(), 0), z.assign(fromX.size(), 0);
+    }
+    void Update(float dt) {
+        const size_t n = elapsed.size();
+        for (size_t i = 0; i < n; ++i) {
+            const float t = elapsed[i] + dt;
+            elapsed[i] = t;
+            const float u = 1.0f - t * invDuration[i];
+            const float e = 1.0f - u * u;  // out-quad, the service's default
+            x[i] = fromX[i] + (toX[i] - fromX[i]) * e;
+            y[i] = fromY[i] + (toY[i] - fromY[i]) * e;
+            z[i] = fromZ[i] + (toZ[i] - fromZ[i]) * e;
+        }
+    }
+    std::vector<float> fromX, fromY, fromZ, toX, toY, toZ, elapsed, invDuration, x, y, z;
+};
+
+void BM_TweenLimit(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Crowd crowd(count);
+    crowd.StartAll();
+    for (int i = 0; i < 3; ++i) crowd.engine.Step();
+    PlainTweens plain(crowd);
+    const float dt = crowd.engine.time().deltaTime();
+    double limitNs = 0, phaseNs = 0;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        plain.Update(dt);
+        benchmark::ClobberMemory();
+        const double ns = Nanoseconds(std::chrono::steady_clock::now() - t0);
+        limitNs += ns;
+        state.SetIterationTime(ns * 1e-9);
+
+        const size_t before = g_allocations;
+        t0 = std::chrono::steady_clock::now();
+        crowd.tweens.OnFrame(FramePhase::Tweens);
+        phaseNs += Nanoseconds(std::chrono::steady_clock::now() - t0);
+        allocations += g_allocations - before;
+    }
+    benchmark::DoNotOptimize(plain.x.data());
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["ns_per_tween"] = limitNs / (frames * count);
+    state.counters["phase_ns_per_tween"] = phaseNs / (frames * count);
+    state.counters["phase_ratio"] = limitNs > 0 ? phaseNs / limitNs : 0;
+    state.counters["phase_allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    if (crowd.tweens.tweenCount() != count) state.SkipWithError("tweens ended during the run");
+}
+BENCHMARK(BM_TweenLimit)->Arg(65536)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace hive

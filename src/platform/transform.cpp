@@ -8,53 +8,88 @@
 
 namespace hive {
 
-void Transform::MarkDirty() {
-    if (_dirty) return;  // everything below is already dirty
-    _dirty = true;
-    for (Transform* c : _children) c->MarkDirty();
+namespace detail {
+
+uint32_t TransformStore::Allocate(Transform* owner) {
+    uint32_t index;
+    if (!_free.empty()) {
+        index = _free.back();
+        _free.pop_back();
+    } else {
+        if ((_size >> kBlockBits) >= _blocks.size()) _blocks.push_back(std::make_unique<Block>());
+        index = _size++;
+    }
+    TransformNode& n = node(index);
+    const uint32_t generation = n.generation;
+    n = TransformNode{};
+    n.generation = generation;
+    n.owner = owner;
+    n.parent = kNoTransform;
+    world(index) = Mat4(1.0f);
+    inverse(index) = Mat4(1.0f);
+    return index;
 }
 
+void TransformStore::Free(uint32_t index) {
+    TransformNode& n = node(index);
+    n.owner = nullptr;
+    if (++n.generation == 0) n.generation = 1;
+    _free.push_back(index);
+}
+
+void TransformStore::MakeWorld(uint32_t index, TransformNode& n) {
+    const Mat4 local = glm::translate(Mat4(1.0f), n.localPosition) * glm::mat4_cast(n.localRotation) *
+                       glm::scale(Mat4(1.0f), n.localScale);
+    world(index) = n.parent != kNoTransform ? World(n.parent) * local : local;
+    n.dirty = 0;
+    n.inverseValid = 0;
+    ++n.worldStamp;
+}
+
+void TransformStore::MarkDirty(uint32_t index) {
+    TransformNode& n = node(index);
+    if (n.dirty) return;  // everything below is already dirty
+    n.dirty = 1;
+    for (const Transform* c : n.owner->_children) MarkDirty(c->_index);
+}
+
+}  // namespace detail
+
+Transform::Transform(GameObject* owner) : _owner(owner) {
+    detail::TransformStore& store = detail::TransformStore::Get();
+    _index = store.Allocate(this);
+    _node = &store.node(_index);
+}
+
+Transform::~Transform() { detail::TransformStore::Get().Free(_index); }
+
 void Transform::SetLocalPosition(const Vec3& p) {
-    _localPosition = p;
+    _node->localPosition = p;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const Quat& q) {
-    _localRotation = glm::normalize(q);
+    _node->localRotation = glm::normalize(q);
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vec3& s) {
-    _localScale = s;
+    _node->localScale = s;
     MarkDirty();
 }
 
-const Mat4& Transform::localToWorld() const {
-    if (_dirty) {
-        Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                     glm::scale(Mat4(1.0f), _localScale);
-        _world = _parent ? _parent->localToWorld() * local : local;
-        _dirty = false;
-        _inverseValid = false;
-    }
-    return _world;
-}
+const Mat4& Transform::localToWorld() const { return detail::TransformStore::Get().World(_index); }
 
-const Mat4& Transform::worldToLocal() const {
-    const Mat4& world = localToWorld();
-    if (!_inverseValid) {
-        _worldInverse = glm::inverse(world);
-        _inverseValid = true;
-    }
-    return _worldInverse;
-}
+const Mat4& Transform::worldToLocal() const { return detail::TransformStore::Get().Inverse(_index); }
 
 Vec3 Transform::position() const {
-    if (!_parent) return _localPosition;
+    if (!_parent) return _node->localPosition;
     return Vec3(localToWorld()[3]);
 }
 
-Quat Transform::rotation() const { return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation; }
+Quat Transform::rotation() const {
+    return _parent ? glm::normalize(_parent->rotation() * _node->localRotation) : _node->localRotation;
+}
 
-Vec3 Transform::lossyScale() const { return _parent ? _parent->lossyScale() * _localScale : _localScale; }
+Vec3 Transform::lossyScale() const { return _parent ? _parent->lossyScale() * _node->localScale : _node->localScale; }
 
 void Transform::SetPosition(const Vec3& p) {
     if (!_parent) {
@@ -139,6 +174,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         roots.erase(std::remove(roots.begin(), roots.end(), _owner), roots.end());
     }
     _parent = newParent;
+    _node->parent = _parent ? _parent->_index : detail::kNoTransform;
     if (_parent) {
         _parent->_children.push_back(this);
     } else if (scene) {
@@ -148,8 +184,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (worldPositionStays) {
         Vec3 parentScale = _parent ? _parent->lossyScale() : Vec3(1);
         Quat parentRot = _parent ? _parent->rotation() : Quat(1, 0, 0, 0);
-        _localRotation = glm::normalize(glm::inverse(parentRot) * worldRot);
-        _localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+        _node->localRotation = glm::normalize(glm::inverse(parentRot) * worldRot);
+        _node->localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                            parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                            parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
         MarkDirty();

@@ -1,10 +1,13 @@
 #pragma once
 // Transform: the placement of a scene object. Local position, rotation and scale
 // relative to the parent; world values are derived (and cached until something
-// above changes). Children are kept in order.
+// above changes). Children are kept in order. The values themselves live in the
+// TransformStore, side by side with every other transform's, under an index that
+// stays the transform's for its whole life.
 #include <string>
 #include <vector>
 
+#include "platform/transform_store.h"
 #include "platform/types.h"
 
 namespace hive {
@@ -13,14 +16,17 @@ class GameObject;
 
 class Transform {
 public:
-    explicit Transform(GameObject* owner) : _owner(owner) {}
+    explicit Transform(GameObject* owner);
+    ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     GameObject& gameObject() const { return *_owner; }
 
-    Vec3 localPosition() const { return _localPosition; }
-    Quat localRotation() const { return _localRotation; }
-    Vec3 localScale() const { return _localScale; }
-    Vec3 localEulerAngles() const { return EulerFromQuat(_localRotation); }
+    Vec3 localPosition() const { return _node->localPosition; }
+    Quat localRotation() const { return _node->localRotation; }
+    Vec3 localScale() const { return _node->localScale; }
+    Vec3 localEulerAngles() const { return EulerFromQuat(_node->localRotation); }
     void SetLocalPosition(const Vec3& p);
     void SetLocalRotation(const Quat& q);
     void SetLocalScale(const Vec3& s);
@@ -58,24 +64,22 @@ public:
     Transform* Find(const std::string& path) const;
     bool IsChildOf(const Transform* ancestor) const;  // true for itself too
 
+    // Its entry in the TransformStore, fixed for its life, and the entry's generation: what a
+    // tween keeps to write the placement without going through the object.
+    uint32_t storeIndex() const { return _index; }
+    uint32_t storeGeneration() const { return _node->generation; }
+
 private:
     friend class GameObject;
     friend class Engine;
-    void MarkDirty();
+    friend class detail::TransformStore;
+    void MarkDirty() { detail::TransformStore::Get().MarkDirty(_index); }
 
     GameObject* _owner;
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;  // owned through GameObject
-    Vec3 _localPosition{0, 0, 0};
-    Quat _localRotation{1, 0, 0, 0};
-    Vec3 _localScale{1, 1, 1};
-    // A dirty transform has only dirty transforms below it, so marking stops at the first
-    // one already dirty: a bee moved every frame touches none of its children again.
-    // The flags sit beside the local values, which every move writes anyway.
-    mutable bool _dirty = true;
-    mutable bool _inverseValid = false;
-    mutable Mat4 _world{1.0f};
-    mutable Mat4 _worldInverse{1.0f};
+    uint32_t _index;
+    detail::TransformNode* _node;  // the store's blocks never move
 };
 
 }  // namespace hive

@@ -202,13 +202,22 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     }
     Slot& s = _slots[slot];
     s.dense = static_cast<uint32_t>(_tweens.size());
+    s.target = target;
     s.object = object;
     s.sequence = kNone;
     s.next = kNone;
     Record r;
     r.from = Vec4(0);
     r.to = to;
-    r.target = target;
+    r.node = detail::kNoTransform;
+    r.nodeGeneration = 0;
+    if (kind < Kind::Vec2Property) {
+        if (Object* o = Object::Resolve(target)) {
+            const Transform& tr = static_cast<GameObject*>(o)->transform();
+            r.node = tr.storeIndex();
+            r.nodeGeneration = tr.storeGeneration();
+        }
+    }
     r.elapsed = 0;
     r.duration = CleanDuration(duration);
     r.invDuration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
@@ -322,7 +331,7 @@ SequenceHandle TweenService::Sequence() {
     }
     SequenceSlot& s = _sequenceSlots[slot];
     s.dense = static_cast<uint32_t>(_sequences.size());
-    _sequences.push_back(SequenceRecord{slot, kAlive, kNone, kNone, kNone});
+    _sequences.push_back(SequenceRecord{slot, kAlive, kNone, kNone, kNone, kNone, ObjectId{}});
     WarnIfOverCapacity();
     return SequenceHandle(this, slot, s.generation);
 }
@@ -341,6 +350,13 @@ void TweenService::AppendMember(uint32_t sequenceSlot, uint32_t sequenceGenerati
         return;
     }
     t->flags |= kInSequence;
+    if (HasTarget(t->kind)) {
+        if (!s->target) {
+            s->target = _slots[tweenSlot].target;
+        } else if (!(s->target == _slots[tweenSlot].target)) {
+            s->flags |= kMixedTargets;
+        }
+    }
     Slot& ts = _slots[tweenSlot];
     ts.sequence = sequenceSlot;
     ts.next = kNone;
@@ -382,7 +398,7 @@ void TweenService::CompleteTween(uint32_t index) {
     Record* t = &_tweens[index];
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
         t->flags &= static_cast<uint8_t>(~kAlive);
         return;
     }
@@ -393,7 +409,7 @@ void TweenService::CompleteTween(uint32_t index) {
         Fire(_slots[slot].onStart);
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
-        if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+        if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
             t->flags &= static_cast<uint8_t>(~kAlive);
             return;
         }
@@ -446,9 +462,10 @@ void TweenService::EndSequence(uint32_t sequenceSlot) {
 }
 
 bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
+    if (!(s.flags & kMixedTargets)) return s.target && !Object::Resolve(s.target);
     for (uint32_t m = s.first; m != kNone; m = _slots[m].next) {
         const Record& r = _tweens[_slots[m].dense];
-        if (HasTarget(r.kind) && !Object::Resolve(r.target)) return true;
+        if (HasTarget(r.kind) && !Object::Resolve(_slots[r.slot].target)) return true;
     }
     return false;
 }
@@ -501,66 +518,103 @@ int TweenService::sequenceCount() const {
 
 // ---------------------------------------------------------------- the frame
 
+// Inline into both sweeps: a call per tween, with its register saves, is a visible share of
+// the frame.
+[[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, Record& t, float dt) {
+    // The common frame of a tween: started, target there, not ending. Anything else (first
+    // frame, last frame, repeats, a target gone, turns and shakes) takes the full path. The
+    // target is checked and written through its transform's entry in the store: records and
+    // entries are both read in order, and the object itself is never touched.
+    const float elapsed = t.elapsed + dt;
+    if ((t.flags & (kAlive | kStarted | kSnap | kFinished)) != (kAlive | kStarted) || !(elapsed < t.duration) ||
+        t.kind > Kind::Scale)
+        return false;
+    detail::TransformNode& n = store.node(t.node);
+    if (n.generation != t.nodeGeneration) return false;
+    t.elapsed = elapsed;
+    const float p = elapsed * t.invDuration;
+    float e = p;
+    if (t.ease == Ease::OutQuad) {
+        const float u = 1.0f - p;
+        e = 1.0f - u * u;
+    } else if (t.ease != Ease::Linear) {
+        e = detail::EaseCurve(t.ease, p);
+    }
+    // Each lane straight into the entry: no vector through the stack on the way.
+    const float x = t.from.x + (t.to.x - t.from.x) * e;
+    const float y = t.from.y + (t.to.y - t.from.y) * e;
+    const float z = t.from.z + (t.to.z - t.from.z) * e;
+    if (t.kind == Kind::Scale) {
+        n.localScale.x = x, n.localScale.y = y, n.localScale.z = z;
+    } else if (t.kind == Kind::LocalMove || n.parent == detail::kNoTransform) {
+        // At the root world and local positions are one.
+        n.localPosition.x = x, n.localPosition.y = y, n.localPosition.z = z;
+    } else {
+        // Under a parent: through the parent's inverse, cached while the parent stands still.
+        n.localPosition = Vec3(store.Inverse(n.parent) * Vec4(x, y, z, 1));
+    }
+    if (!n.dirty) store.MarkDirty(t.node);
+    return true;
+}
+
 void TweenService::Sweep(float dt, bool advance) {
-    // One pass: play each tween, then squeeze the survivors toward the front in start order.
-    // The records between the write and the read position are copies already moved on (their
-    // flags are cleared), so anything that scans the array meanwhile skips them.
+    // One pass: play each tween and hand back the slots of those that ended. Nothing moves
+    // meanwhile, so anything that scans the array from a callback sees every record in place.
+    detail::TransformStore& store = detail::TransformStore::Get();
     const size_t n = _tweens.size();
-    size_t w = 0;
     for (size_t r = 0; r < _tweens.size(); ++r) {
-        if (advance && r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive) {
-            // The common frame of a tween, inline: started, target there, not ending. Anything
-            // else (first frame, last frame, repeats, a target gone) takes the full path.
-            Record& t = _tweens[r];
-            Object* o;
-            const float elapsed = t.elapsed + dt;
-            if ((t.flags & (kStarted | kSnap)) == kStarted && elapsed < t.duration && t.kind <= Kind::Scale &&
-                (o = Object::Resolve(t.target)) != nullptr) {
-                t.elapsed = elapsed;
-                const float p = elapsed * t.invDuration;
-                const float e = t.ease == Ease::OutQuad ? 1.0f - (1.0f - p) * (1.0f - p)
-                                : t.ease == Ease::Linear ? p
-                                                         : detail::EaseCurve(t.ease, p);
-                Transform& tr = static_cast<GameObject*>(o)->transform();
-                const Vec3 v = Lerp3(t.from, t.to, e);
-                if (t.kind == Kind::Move) {
-                    // At the root world and local positions are one: skip a call a tween.
-                    if (tr.parent()) {
-                        tr.SetPosition(v);
-                    } else {
-                        tr.SetLocalPosition(v);
-                    }
-                } else if (t.kind == Kind::LocalMove) {
-                    tr.SetLocalPosition(v);
-                } else {
-                    tr.SetLocalScale(v);
-                }
-            } else {
-                Advance(static_cast<uint32_t>(r), dt);
-            }
+        if (advance && r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive &&
+            !PlayFast(store, _tweens[r], dt)) {
+            Advance(static_cast<uint32_t>(r), dt);
         }
         Record& t = _tweens[r];
-        if (t.flags & kAlive) {
-            if (w != r) {
-                _tweens[w] = t;
-                _slots[t.slot].dense = static_cast<uint32_t>(w);
-                t.flags = 0;
-                t.slot = kNone;
-            }
-            ++w;
-        } else if (t.slot != kNone) {
+        if (!(t.flags & kAlive) && t.slot != kNone) {
             FreeSlot(t.slot);
+            t.flags = 0;
             t.slot = kNone;
+            ++_holes;
         }
     }
+    if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 4 >= _tweens.size()))) Compact();
+}
+
+void TweenService::Compact() {
+    // Survivors keep their start order; their slots learn the new places. Sequences find their
+    // current member's new place through its slot the next time they look.
+    size_t w = 0;
+    for (size_t r = 0; r < _tweens.size(); ++r) {
+        const Record& t = _tweens[r];
+        if (t.slot == kNone) continue;
+        if (w != r) {
+            _tweens[w] = t;
+            _slots[t.slot].dense = static_cast<uint32_t>(w);
+        }
+        ++w;
+    }
     _tweens.resize(w);
+    _holes = 0;
 }
 
 void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     n = std::min(n, _sequences.size());
+    detail::TransformStore& store = detail::TransformStore::Get();
     size_t w = 0;
     for (size_t r = 0; r < _sequences.size(); ++r) {
-        if (advance && r < n && (_sequences[r].flags & kAlive)) AdvanceSequence(static_cast<uint32_t>(r), dt);
+        if (advance && r < n && (_sequences[r].flags & kAlive)) {
+            SequenceRecord& s = _sequences[r];
+            bool played = false;
+            // A started sequence whose members all move one object that still exists, in the
+            // middle of a member: that member's frame, reached from the place kept for it.
+            if ((s.flags & (kStarted | kMixedTargets)) == kStarted && s.current != kNone) {
+                uint32_t d = s.currentDense;
+                if (d >= _tweens.size() || _tweens[d].slot != s.current) {
+                    d = _slots[s.current].dense;
+                    s.currentDense = d;
+                }
+                played = d < _tweens.size() && PlayFast(store, _tweens[d], dt);
+            }
+            if (!played) AdvanceSequence(static_cast<uint32_t>(r), dt);
+        }
         SequenceRecord& s = _sequences[r];
         if (s.flags & kAlive) {
             if (w != r) {
@@ -612,7 +666,7 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
 float TweenService::Advance(uint32_t index, float dt) {
     Record* t = &_tweens[index];
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
         t->flags &= static_cast<uint8_t>(~kAlive);  // dropped: nothing is called, nothing touched
         return -1;
     }
@@ -624,7 +678,7 @@ float TweenService::Advance(uint32_t index, float dt) {
             Fire(_slots[slot].onStart);
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
-            if (HasTarget(t->kind) && !(o = Object::Resolve(t->target))) {
+            if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
                 t->flags &= static_cast<uint8_t>(~kAlive);
                 return -1;
             }

@@ -21,8 +21,9 @@
 // tweens of its GameObject for Kill.
 //
 // Storage: the tweens of a frame sit in one contiguous array in start order, updated by one
-// loop with a switch on the kind (no virtual call per tween); finished tweens are squeezed
-// out in the same pass and their slots reused, so a frame in steady state allocates nothing.
+// loop with a switch on the kind (no virtual call per tween); finished tweens hand their slots
+// back in the same pass and are squeezed out once they are a share of the array, so a frame in
+// steady state allocates nothing. A sequence reaches its current member's record directly.
 // Handles are slot + generation: a handle to a finished tween is simply inactive.
 #include <cstdint>
 #include <functional>
@@ -190,29 +191,34 @@ private:
         kInSequence = 4,
         kFinished = 8,  // a member that has played; kept until its sequence ends
         kSnap = 16,
+        kMixedTargets = 32,  // a sequence whose members move more than one object
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     // What the update loop reads, 64 bytes. from/to hold a Vec3, a Vec2 or a quaternion (x, y, z, w)
-    // as the kind needs; a shake keeps its origin in from and its strength in to.
+    // as the kind needs; a shake keeps its origin in from and its strength in to. A transform tween
+    // also keeps its target's entry in the TransformStore, so its common frame writes the placement
+    // there without going through the object.
     struct Record {
         Vec4 from;
         Vec4 to;
-        ObjectId target;
+        uint32_t node;            // TransformStore index of the target's transform (transform kinds)
+        uint32_t nodeGeneration;  // and its generation: while it holds, the target exists
         float elapsed;
         float duration;  // never changes after it is made: invDuration goes with it
+        float invDuration;  // the update multiplies: a division per tween is a visible cost
         int32_t loops;  // plays left, this one included; -1 endless
         uint32_t slot;
         Kind kind;
         Ease ease;
         uint8_t flags;
         uint8_t unused;
-        float invDuration;  // the update multiplies: a division per tween is a visible cost
     };
     // Everything else about a tween, by slot; it never moves.
     struct Slot {
         uint32_t generation = 1;
         uint32_t dense = kNone;  // index in _tweens while allocated
+        ObjectId target;         // what it writes: a GameObject, or a component for property tweens
         ObjectId object;         // the scene object it moves (for Kill)
         uint32_t sequence = kNone;  // slot of the sequence holding it
         uint32_t next = kNone;      // next member of that sequence
@@ -233,6 +239,12 @@ private:
         uint32_t first;  // member slots, kNone when empty
         uint32_t last;
         uint32_t current;
+        // Where the current member's record was last seen in _tweens: the frame reads it from
+        // here and checks it still holds that member, instead of going through the member's slot.
+        uint32_t currentDense;
+        // The one object the members move (unless kMixedTargets): while it exists no member's
+        // target is gone, which spares the frame a walk over every member.
+        ObjectId target;
     };
     struct SequenceSlot {
         uint32_t generation = 1;
@@ -250,9 +262,14 @@ private:
     void FreeSlot(uint32_t slot);
     void FreeSequenceSlot(uint32_t slot);
 
-    // The frame's pass over each array: plays every entry (when advance is set) and squeezes
-    // out the ended ones, handing their slots back.
+    // The frame's pass over each array: plays every entry (when advance is set) and hands the
+    // slots of the ended ones back. Ended tweens leave holes that are squeezed out once they are
+    // a good share of the array, so records (and the places sequences remember) seldom move.
     void Sweep(float dt, bool advance);
+    void Compact();
+    // The common frame of a playing position or scale tween, inline; false (and nothing done)
+    // when the frame needs the full path of Advance.
+    bool PlayFast(detail::TransformStore& store, Record& t, float dt);
     void SweepSequences(float dt, bool advance, size_t playable);  // plays the first `playable` only
     void AdvanceSequence(uint32_t index, float dt);
     // Plays one tween for dt seconds. Returns the time left over when it ended in this step,
@@ -278,7 +295,8 @@ private:
     void WarnIfOverCapacity();
 
     Engine& _engine;
-    std::vector<Record> _tweens;  // start order
+    std::vector<Record> _tweens;  // start order, with holes (flags 0, slot kNone) until compacted
+    size_t _holes = 0;
     std::vector<Slot> _slots;
     std::vector<uint32_t> _freeSlots;
     std::vector<SequenceRecord> _sequences;

@@ -1,0 +1,102 @@
+#pragma once
+// TransformStore: the placement data of every transform of the run, side by side in memory.
+// A transform holds an index into it, fixed from its creation to its destruction (a freed index
+// is handed to the next transform made). The data sits in blocks of kBlockSize entries that never
+// move, so walking many transforms (a tween per bee, the drawing walk) reads memory in order,
+// and a reference to an entry stays good for as long as its transform lives.
+//
+// Tweens keep the index and generation of the transform they move: while the generation holds,
+// the entry is that transform's, and its object is alive.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace hive {
+
+class Transform;
+
+namespace detail {
+
+// One transform's own values and what its world matrix is made from: 64 bytes, one cache line.
+struct TransformNode {
+    Vec3 localPosition{0, 0, 0};
+    // A dirty transform has only dirty transforms below it, so marking stops at the first one
+    // already dirty: a bee moved every frame touches none of its children again. The flags sit
+    // beside the position, which every move writes anyway.
+    uint8_t dirty = 1;
+    uint8_t inverseValid = 0;
+    uint16_t unused = 0;
+    Quat localRotation{1, 0, 0, 0};
+    Vec3 localScale{1, 1, 1};
+    uint32_t parent = 0;   // index of the parent's entry, kNoTransform at the root
+    Transform* owner = nullptr;
+    uint32_t generation = 1;  // changes each time the entry is freed
+    uint32_t worldStamp = 0;  // changes each time the world matrix is made again
+};
+
+inline constexpr uint32_t kNoTransform = 0xFFFFFFFFu;
+
+class TransformStore {
+public:
+    static constexpr uint32_t kBlockBits = 10;
+    static constexpr uint32_t kBlockSize = 1u << kBlockBits;
+
+    // The run's one store. It is never destroyed: transforms of static objects may outlive main().
+    static TransformStore& Get() {
+        static TransformStore* store = new TransformStore();
+        return *store;
+    }
+
+    uint32_t Allocate(Transform* owner);
+    void Free(uint32_t index);
+
+    TransformNode& node(uint32_t index) { return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)]; }
+    Mat4& world(uint32_t index) { return _blocks[index >> kBlockBits]->world[index & (kBlockSize - 1)]; }
+    Mat4& inverse(uint32_t index) { return _blocks[index >> kBlockBits]->inverse[index & (kBlockSize - 1)]; }
+    // The entry of (index, generation) while that transform lives; null once it is gone.
+    TransformNode* Find(uint32_t index, uint32_t generation) {
+        if (index >= _size) return nullptr;
+        TransformNode& n = node(index);
+        return n.generation == generation && n.owner ? &n : nullptr;
+    }
+
+    // The world matrix, made from the parents' when out of date.
+    const Mat4& World(uint32_t index) {
+        TransformNode& n = node(index);
+        if (n.dirty) MakeWorld(index, n);
+        return world(index);
+    }
+    // Its inverse, cached until the transform or one above it changes.
+    const Mat4& Inverse(uint32_t index) {
+        TransformNode& n = node(index);
+        if (n.dirty) MakeWorld(index, n);
+        if (!n.inverseValid) {
+            inverse(index) = glm::inverse(world(index));
+            n.inverseValid = 1;
+        }
+        return inverse(index);
+    }
+    // Marks the transform and everything below it out of date.
+    void MarkDirty(uint32_t index);
+
+    // Entries in use.
+    uint32_t liveCount() const { return _size - static_cast<uint32_t>(_free.size()); }
+
+private:
+    struct Block {
+        TransformNode nodes[kBlockSize];
+        Mat4 world[kBlockSize];
+        Mat4 inverse[kBlockSize];
+    };
+    TransformStore() = default;
+    void MakeWorld(uint32_t index, TransformNode& n);
+
+    std::vector<std::unique_ptr<Block>> _blocks;
+    std::vector<uint32_t> _free;
+    uint32_t _size = 0;  // entries ever handed out
+};
+
+}  // namespace detail
+}  // namespace hive
