@@ -30,7 +30,7 @@ struct TransformNode {
     uint16_t unused = 0;
     Quat localRotation{1, 0, 0, 0};
     Vec3 localScale{1, 1, 1};
-    uint32_t parent = 0;   // index of the parent's entry, kNoTransform at the root
+    uint32_t parent = 0;  // index of the parent's entry, kNoTransform at the root
     Transform* owner = nullptr;
     uint32_t generation = 1;  // changes each time the entry is freed
     uint32_t worldStamp = 0;  // changes each time the world matrix is made again
@@ -39,7 +39,7 @@ struct TransformNode {
 inline constexpr uint32_t kNoTransform = 0xFFFFFFFFu;
 
 class TransformStore {
-public:
+  public:
     static constexpr uint32_t kBlockBits = 10;
     static constexpr uint32_t kBlockSize = 1u << kBlockBits;
 
@@ -52,7 +52,9 @@ public:
     uint32_t Allocate(Transform* owner);
     void Free(uint32_t index);
 
-    TransformNode& node(uint32_t index) { return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)]; }
+    TransformNode& node(uint32_t index) {
+        return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)];
+    }
     Mat4& world(uint32_t index) { return _blocks[index >> kBlockBits]->world[index & (kBlockSize - 1)]; }
     Mat4& inverse(uint32_t index) { return _blocks[index >> kBlockBits]->inverse[index & (kBlockSize - 1)]; }
     // The entry of (index, generation) while that transform lives; null once it is gone.
@@ -84,7 +86,7 @@ public:
     // Entries in use.
     uint32_t liveCount() const { return _size - static_cast<uint32_t>(_free.size()); }
 
-private:
+  private:
     struct Block {
         TransformNode nodes[kBlockSize];
         Mat4 world[kBlockSize];
