@@ -56,6 +56,11 @@ class Phone {
     if (!p) throw new Error(`no object named ${name} on the island`);
     return p;
   }
+  async uiPoint(path) {
+    const p = await this.page.evaluate((n) => JSON.parse(Module.ccall('hive_ui_point', 'string', ['string'], [n])), path);
+    if (!p) throw new Error(`no widget ${path}`);
+    return p;
+  }
   touch(type, points) {
     return this.cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i, radiusX: 4, radiusY: 4, force: 1 })),
@@ -165,6 +170,29 @@ async function steps(phone, url, step, context, page) {
     return `"${s.popup}"`;
   });
 
+  // A new player's first island starts with its tutorial: two hives to join, then a hive to
+  // upgrade; the flower zone shows after that.
+  await step('the tutorial: two hives joined, then a hive upgraded from its popup', async () => {
+    const start = await phone.state();
+    if (!start.tutorial || start.tutorial.connection) return 'no tutorial on this island';
+    await phone.drag(await phone.point('Beehive_1'), await phone.point('Beehive_2'));
+    const joined = await waitFor('the hives joined', async () => {
+      const s = await phone.state();
+      return s.tutorial.connection ? s : null;
+    }, 8000);
+    await sleep(500);
+    await page.touchscreen.tap(...Object.values(await phone.point('Beehive_1')));
+    await waitFor('the upgrade popup', async () => (await phone.state()).popup === 'UpgradePopup', 5000);
+    await sleep(500);  // the popup eases in
+    await page.touchscreen.tap(...Object.values(await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept')));
+    const upgraded = await waitFor('the upgrade', async () => {
+      const s = await phone.state();
+      return s.tutorial.upgrade ? s : null;
+    }, 8000);
+    await sleep(1000);  // the farm stage's screen comes up with the flower zone
+    return `honey ${start.honey} -> ${joined.honey} -> ${upgraded.honey}`;
+  });
+
   await step('a drag from a starting hive to the bought zone buys the connection', async () => {
     const before = await phone.state();
     const during = await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
@@ -173,12 +201,14 @@ async function steps(phone, url, step, context, page) {
     const after = await waitFor('the connection', async () => {
       const s = await phone.state();
       return s.links > before.links ? s : null;
-    }, 5000);
+    }, 5000, 10);
     paid = after.honey;
-    if (before.honey - after.honey !== cost) {
-      throw new Error(`honey went from ${before.honey} to ${after.honey}, the price was ${cost}`);
+    // Compared with the honey of the moment the finger lifted: bees of the hives joined in
+    // the tutorial may bring some in while the finger travels.
+    if (during.honey - after.honey !== cost) {
+      throw new Error(`honey went from ${during.honey} to ${after.honey}, the price was ${cost}`);
     }
-    return `price ${cost}, honey ${before.honey} -> ${after.honey}`;
+    return `price ${cost}, honey ${during.honey} -> ${after.honey}`;
   });
 
   await step('honey rises once bees deliver', async () => {

@@ -16,6 +16,7 @@
 #include "bees/bee.h"
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
+#include "level/tutorial_handler.h"
 #include "map/island_graph.h"
 #include "platform/audio/audio_service.h"
 #include "platform/camera/camera.h"
@@ -144,6 +145,13 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
         auto* connect = open ? popup->GetComponent<UIConnectPopup>() : nullptr;
         state["cost"] = connect ? connect->currentCost() : 0;
         state["flushes"] = g_game->folder.flushesDone();
+        GameObject* tutorialObject =
+            engine.activeScene() ? engine.activeScene()->FindPath("/Systems/Tutorial") : nullptr;
+        if (auto* tutorial = tutorialObject ? tutorialObject->GetComponent<TutorialHandler>() : nullptr) {
+            state["tutorial"] = {{"connection", tutorial->connectionTutorialShown()},
+                                 {"upgrade", tutorial->upgradeTutorialShown()},
+                                 {"farm", tutorial->farmTutorialShown()}};
+        }
         state["priceFactor"] = engine.store().GetFloat(kConnectionKoeffKey);
         // Whether this build saves the map and the balances (the page's test asks).
         state["saves"] = ComponentRegistry::Find("SaveLoadSystem") != nullptr;
@@ -165,6 +173,23 @@ EMSCRIPTEN_KEEPALIVE const char* hive_screen_point(const char* name) {
     GameObject* object = scene ? scene->Find(name) : nullptr;
     if (!object || !camera) return text.c_str();
     Vec3 px = camera->WorldToScreenPoint(object->transform().position());
+    glm::dvec2 css = g_game->canvas->cssSize();
+    glm::ivec2 size = g_game->canvas->DrawableSize();
+    text = nlohmann::json{{"x", px.x * css.x / size.x}, {"y", (size.y - px.y) * css.y / size.y}}.dump();
+    return text.c_str();
+}
+
+// Where a widget of a screen-space canvas is (`path` from the scene's root, such as
+// "/Hud/UpgradePopup/Panel/Accept"), in the canvas's CSS pixels from its top left, or null.
+EMSCRIPTEN_KEEPALIVE const char* hive_ui_point(const char* path) {
+    static std::string text;
+    text = "null";
+    if (!g_game || !g_game->engine || !path) return text.c_str();
+    Scene* scene = g_game->engine->activeScene();
+    GameObject* object = scene ? scene->FindPath(path) : nullptr;
+    if (!object) return text.c_str();
+    // On a screen-space canvas world x and y are the screen's pixels.
+    Vec3 px = object->transform().position();
     glm::dvec2 css = g_game->canvas->cssSize();
     glm::ivec2 size = g_game->canvas->DrawableSize();
     text = nlohmann::json{{"x", px.x * css.x / size.x}, {"y", (size.y - px.y) * css.y / size.y}}.dump();
