@@ -697,7 +697,7 @@ def systems(island, vertex_paths):
                                _beehiveUpgradePopup=Ref("/Hud/UpgradePopup", "UIBeehiveUpgradePopup"),
                                _closePopupBGButton=Ref("/Hud/Background", "Button"))]),
         obj("SaveLoad", comps=[c("SaveLoadSystem", _islandGraph=Ref("/Systems/Graph", "IslandGraph"),
-                                 _reloadButton=Ref("/Hud/Reload", "Button"))]),
+                                 _reloadButton=Ref("/Hud/Reload", "Button"), _reloadHint="/Hud/ReloadHint")]),
         obj("Effects", comps=[c("MapEffects", _vertexSelector=sel)]),
         obj("Sounds", comps=[c("SoundsHandler", _flowerDropSound=Ref("FlowerDrop", "AudioSource"),
                                _beehiveUpgradeSound=Ref("BeehiveUpgrade", "AudioSource"),
@@ -708,7 +708,9 @@ def systems(island, vertex_paths):
         obj("Haptics", comps=[c("HapticsHandler", _vertexSelector=sel)]),
         obj("Switcher", comps=[c("IslandSwitcher", _nextIslandButton=Ref("/Hud/NextIsland", "Button"),
                                  _nextIslandCost=island.next_island_cost,
-                                 _nextIslandFirstConnection=next_first_connection(island))]),
+                                 _nextIslandFirstConnection=next_first_connection(island),
+                                 _nextIslandCostText=Ref("/Hud/NextIsland/Cost", "Text"),
+                                 _unavailableColor="#8A8A80FF")]),
         obj("Settings", comps=[c("Settings")]),
         obj("Analytics", comps=[c("AnalyticsEvents")]),
     ]
@@ -781,6 +783,10 @@ def hud(island):
                              c("Button")],
             children=[obj("Icon", comps=[rect(size=(64, 64)), image(WHITE, sprite="icon_restart", raycast=False)])]),
         settings_panel(),
+        # Shown by the first tap on the restart button; only a second tap within three seconds restarts.
+        obj("ReloadHint", active=False, comps=[rect(size=(520, 80), anchor=(0.5, 1), pos=(0, -185)),
+                                               image("#3A2A1AD8", sprite="panel_pill", raycast=False)],
+            children=[obj("Text", comps=[rect(size=(500, 70)), text("tap again to restart", size=44)])]),
         # Reward labels rise from where things happen; the keys label starts at the screen's
         # middle and flies to the keys display.
         obj("Feedback", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), c(

@@ -48,6 +48,11 @@ std::string UsageText() {
            "  --frames N          stop after N frames (headless default without --autoplay: 600)\n"
            "  --screenshot FILE   write the last frame as a PNG\n"
            "  --size WxH          the screen in pixels (headless: default 1080x1920)\n"
+           "  --state-json FILE   after the last frame, write where the player stands as one JSON\n"
+           "                      object: level, scene (build index), honey, keys, connections\n"
+           "                      (pairs of node names in the order they were made), zones (name ->\n"
+           "                      {state: locked|buyable|bought|cleared, pieces}), hives (name ->\n"
+           "                      {level})\n"
            "  --autoplay          let the autoplayer play, with touches as a person would; one\n"
            "                      line per level (level, island, game time, honey, keys)\n"
            "  --levels N          levels the autoplayer plays in a row, moving on through the\n"
@@ -140,6 +145,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             out.screenshot = v;
+        } else if (a == "--state-json") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--state-json needs a file path";
+                return false;
+            }
+            out.stateJson = v;
         } else if (a == "--size") {
             if (!value(v)) return false;
             const size_t x = v.find('x');

@@ -17,6 +17,7 @@ struct CommandLine {
     std::string dataDir;   // empty: the data folder the program was built with
     std::optional<uint64_t> seed;
     std::string screenshot;
+    std::string stateJson;  // --state-json: where the state report goes after the last frame
     int width = 0;  // --size: the screen in pixels (0: the window's, or the portrait default)
     int height = 0;
     bool autoplay = false;

@@ -5,6 +5,7 @@
 #include "app/commit_trace_store.h"
 #include "app/play_report.h"
 #include "autoplay/autoplayer.h"
+#include "app/state_report.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
 #include "platform/render/render_service.h"
@@ -32,6 +33,13 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
 }
 }  // namespace
 
+bool WriteStateReport(const StateReport& report, const std::string& path) {
+    std::string error;
+    if (report.Write(path, error)) return true;
+    std::cerr << "hive-isles: " << error << "\n";
+    return false;
+}
+
 EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
     EngineOptions options;
     options.store = OpenSqliteStore(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
@@ -51,6 +59,7 @@ EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
 int RunHeadless(const CommandLine& cl) {
     Engine engine(GameEngineOptions(cl, true));
     if (cl.width > 0 && cl.height > 0) engine.Service<Screen>().SetSize(cl.width, cl.height);
+    const StateReport report(engine);
     if (!engine.LoadSceneNow(0)) {
         std::cerr << "hive-isles: cannot open the first island\n";
         return 1;
@@ -84,8 +93,10 @@ int RunHeadless(const CommandLine& cl) {
     std::cout << "hive-isles: " << frames << " frames of \"" << engine.activeSceneName() << "\" (build index "
               << engine.activeSceneBuildIndex() << ") in " << engine.time().time() << " s of game time; level "
               << UserData::Level << ", honey " << UserData::Honey << ", keys " << UserData::Keys << "\n";
+    bool ok = true;
+    if (!cl.stateJson.empty()) ok = WriteStateReport(report, cl.stateJson);
     if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) return 1;
-    return stuck ? 1 : 0;
+    return stuck || !ok ? 1 : 0;
 }
 
 }  // namespace hive

@@ -6,8 +6,13 @@ namespace hive {
 
 // A headless run: build index 0, the given number of frames, one summary line, and with
 // --screenshot the last frame drawn offscreen at the screen's size and written as a PNG.
-// Exit code 1 only when a screenshot was asked for and none could be made.
+// With --state-json the state report is written after the last frame. Exit code 1 only when
+// a screenshot or a state report was asked for and could not be written.
 int RunHeadless(const CommandLine& cl);
+
+class StateReport;
+// Writes the report where --state-json asked; false, saying why on stderr, when it cannot.
+bool WriteStateReport(const StateReport& report, const std::string& path);
 
 // The engine a run plays in: the save file, the seed, and the virtual or the real clock.
 EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep);

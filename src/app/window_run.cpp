@@ -8,6 +8,7 @@
 #include "app/headless_run.h"
 #include "app/play_report.h"
 #include "autoplay/autoplayer.h"
+#include "app/state_report.h"
 #include "platform/audio/audio_service.h"
 #include "platform/device/real_clock.h"
 #include "platform/device/sdl_event_pump.h"
@@ -23,6 +24,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     auto& render = engine.Service<RenderService>();
     render.SetContext(&window);
     engine.Service<AudioService>().OpenOutput();
+    const StateReport report(engine);
     if (!engine.LoadSceneNow(0)) {
         std::cerr << "hive-isles: cannot open the first island\n";
         render.SetContext(nullptr);
@@ -59,7 +61,8 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     if (!cl.screenshot.empty() && !shot) shot = render.RenderNow() && render.SaveScreenshot(cl.screenshot);
     engine.store().Commit();
     render.SetContext(nullptr);
-    return cl.screenshot.empty() || shot ? 0 : 1;
+    const bool reported = cl.stateJson.empty() || WriteStateReport(report, cl.stateJson);
+    return (cl.screenshot.empty() || shot) && reported ? 0 : 1;
 }
 
 int RunGame(const CommandLine& cl) {

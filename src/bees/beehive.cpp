@@ -10,6 +10,7 @@
 #include "platform/tween/tween.h"
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"
+#include "progress/save_load_system.h"
 #include "progress/user_data.h"
 #include "ui/ui_popups.h"
 
@@ -24,6 +25,10 @@ constexpr float kDropHeight = 50.0f;
 }  // namespace
 
 void Beehive::OnCreate() {
+    // From its set-up on: a cleared zone's hive, added during the replay, hears its own later
+    // upgrade entries, which the log always holds after the clearing.
+    _loadedUpgrade = SaveLoadSystem::LoadedUpgradeBeehive.Subscribe(
+        [this](const std::string& beehiveName) { OnLoadedUpgradeBeehive(beehiveName); });
     // A hive added to a cleared flower zone has no node yet; SetupVertex and
     // SetupData finish it.
     if (!_vertex) return;
@@ -35,6 +40,7 @@ void Beehive::OnDestroy() {
     _vertexLinked.Reset();
     _checkLinkedVertexAction.Reset();
     _tapped.Reset();
+    _loadedUpgrade.Reset();
 }
 
 void Beehive::SetupVertex(Vertex* vertex) {
@@ -48,7 +54,6 @@ void Beehive::SubscribeToVertex() {
     _vertexLinked = vertex->VertexLinked.Subscribe([this](Vertex* other) { OnVertexLinked(other); });
     _checkLinkedVertexAction = vertex->CheckLinkedVertexAction.Subscribe(
         [this](IslandGraph* islandGraph) { OnCheckLinkedVertexAction(islandGraph); });
-    // The save log's replayed upgrades arrive through OnLoadedUpgradeBeehive.
     BindTap();
 }
 
@@ -145,7 +150,7 @@ void Beehive::OnLoadedUpgradeBeehive(const std::string& beehiveName) {
 }
 
 void Beehive::LogUpgrade() {
-    // The save log appends "upgraded " + this hive's name here, with both balances.
+    if (SaveLoadSystem* save = SaveLoadSystem::Instance) save->SaveUpgradeBeehive(gameObject().name());
 }
 
 void Beehive::OnVertexLinked(Vertex* vertex) { SpawnNewBee(MakePath({_vertex, Ref<Vertex>(vertex)})); }

@@ -96,6 +96,7 @@ private:
     Subscription _vertexLinked;
     Subscription _checkLinkedVertexAction;
     Subscription _tapped;
+    Subscription _loadedUpgrade;
 };
 
 }  // namespace hive

@@ -9,6 +9,7 @@
 #include "platform/physics/collider.h"
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"
+#include "progress/save_load_system.h"
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
 
@@ -51,10 +52,16 @@ void FlowerBox::Reflect(FieldVisitor& v) {
 
 void FlowerBox::OnEnable() {
     _checkNeighbours = CheckNeighbours.Subscribe([this](FlowerBox* zone) { OnCheckNeighbours(zone); });
+    _loadedBought =
+        SaveLoadSystem::LoadedBoughtZone.Subscribe([this](const std::string& zone) { OnLoadedBoughtZone(zone); });
+    _loadedDestroyed = SaveLoadSystem::LoadedDestroyedZone.Subscribe(
+        [this](const std::string& zone) { OnLoadedDestroyedZone(zone); });
 }
 
 void FlowerBox::OnDestroy() {
     _checkNeighbours.Reset();
+    _loadedBought.Reset();
+    _loadedDestroyed.Reset();
     _buyClicked.Reset();
     _buyTipPulse.Kill(false);
 }
@@ -253,11 +260,11 @@ void FlowerBox::OnLoadedDestroyedZone(const std::string& zoneName) {
 }
 
 void FlowerBox::LogBoughtZone() {
-    // The save log appends "bought " + this zone's name here, with both balances.
+    if (SaveLoadSystem* save = SaveLoadSystem::Instance) save->SaveBoughtZone(name());
 }
 
 void FlowerBox::LogDestroyedZone() {
-    // The save log appends "destroyed " + this zone's name here, with both balances.
+    if (SaveLoadSystem* save = SaveLoadSystem::Instance) save->SaveDestroyedZone(name());
 }
 
 }  // namespace hive

@@ -140,6 +140,8 @@ private:
     TweenHandle _buyTipPulse;
 
     Subscription _checkNeighbours;
+    Subscription _loadedBought;
+    Subscription _loadedDestroyed;
     Subscription _buyClicked;
 };
 

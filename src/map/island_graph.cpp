@@ -7,6 +7,7 @@
 #include "bees/beehive.h"
 #include "flowers/flower_box.h"
 #include "platform/math.h"
+#include "progress/save_load_system.h"
 
 namespace hive {
 
@@ -92,6 +93,7 @@ void IslandGraph::Initialise() {
     _linkedAhead.assign(n, LinkedAhead{});
     _linkedVertexes.clear();
     _newConnections.clear();
+    _connections.clear();
     _hasGraph = false;
     _graphStale = false;
     _currentGraph.reset();
@@ -192,6 +194,7 @@ void IslandGraph::OnVertexConnected(const VertexPair& pairOfVertex) {
     if (!IsCorrectConnection(pairOfVertex)) return;
 
     if (!isLoadConnection) LogConnection(pairOfVertex);
+    _connections.push_back(pairOfVertex);
     DrawLine(pairOfVertex);
     TryAddToLinkedVertexes(first);
     TryAddToLinkedVertexes(second);
@@ -317,8 +320,7 @@ void IslandGraph::ReplaceLastFlowerConnection(Vertex* flowerZone) {
 // ---------------------------------------------------------------- the game's other parts
 
 void IslandGraph::LogConnection(const VertexPair& pairOfVertex) {
-    // The save system's SaveConnection(pairOfVertex) records the entry here.
-    (void)pairOfVertex;
+    if (SaveLoadSystem* save = SaveLoadSystem::Instance) save->SaveConnection(pairOfVertex);
 }
 
 void IslandGraph::DrawLine(const VertexPair& pairOfVertex) {

@@ -61,6 +61,8 @@ public:
     // The segment list of the latest pair under the finger: consecutive pairs, each one straight
     // segment; a node where the drag is split stands twice (A, K, K, B). Empty before the first pair.
     const std::vector<Ref<Vertex>>& NewConnections() const { return _newConnections; }
+    // Every accepted connection, bought or replayed, in the order it was made.
+    const std::vector<VertexPair>& Connections() const { return _connections; }
 
     // Not yet connected, the second node open (a bought flower zone, a selectable hive, or neither),
     // and the first node selectable. Order matters: the first node is where the drag started.
@@ -188,6 +190,7 @@ private:
     std::vector<LinkedAhead> _linkedAhead;  // per position
     std::vector<Ref<Vertex>> _linkedVertexes;
     std::vector<Ref<Vertex>> _newConnections;
+    std::vector<VertexPair> _connections;
 
     // The graph is made from the matrix when something reads it (see RebuildGraph).
     bool _hasGraph = false;

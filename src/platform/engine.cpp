@@ -65,6 +65,9 @@ void Engine::Tick(FramePhase phase) {
 
 void Engine::Step(float realSeconds) {
     _time.Advance(realSeconds);
+    // A scene asked for between frames (by a component of a scene being loaded, which finds it
+    // is the wrong one) replaces that scene before any of its components take a first frame.
+    ProcessSceneSwitch();
     Tick(FramePhase::Input);
     RunStarts();
     RunUpdates();

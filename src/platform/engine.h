@@ -85,7 +85,8 @@ public:
     // Build order from data/scenes/build.json ("scenes": list of scene names).
     int sceneCount();
     std::string SceneNameAt(int buildIndex);
-    // Asks for a scene by build index; it replaces the active one at the end of the frame.
+    // Asks for a scene by build index; it replaces the active one at the end of the frame (asked
+    // between frames, as while a scene is being loaded: at the start of the next, before any Start).
     void LoadScene(int buildIndex);
     // Replaces the active scene now (start-up, tests). False, with one error line, on bad data.
     bool LoadSceneNow(int buildIndex);

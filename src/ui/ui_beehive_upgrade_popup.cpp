@@ -56,6 +56,7 @@ void UIBeehiveUpgradePopup::BuyUpgrade() {
     if (beehive->GetCurrentLevel() >= Beehive::kMaxLevel) return;
     UserData::Honey -= _currentCost;
     beehive->UpgradeBeehive(false);
+    UpgradeBought.Raise();
     EnablePopup(false);
 }
 

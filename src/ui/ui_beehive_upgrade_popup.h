@@ -15,6 +15,9 @@ class Beehive;
 class UIBeehiveUpgradePopup : public Component, public IPopup {
     HIVE_COMPONENT(UIBeehiveUpgradePopup)
   public:
+    // The upgrade's price has been taken from the honey (the display shows the new balance).
+    static inline Event<> UpgradeBought;
+
     void Reflect(FieldVisitor& v) override {
         v("_level", _level);
         v("_upgradeCost", _upgradeCost);

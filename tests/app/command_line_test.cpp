@@ -44,6 +44,8 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--data", "/nonexistent/hive-data"}, false, "--data needs a data folder, not \"/nonexistent/hive-data\""},
         {{"--data", ""}, false, "--data needs a data folder"},
         {{"--data"}, false, "--data needs a value"},
+        {{"--state-json"}, false, "--state-json needs a value"},
+        {{"--state-json", ""}, false, "--state-json needs a file path"},
     };
     for (const Case& c : cases) {
         CommandLine cl;

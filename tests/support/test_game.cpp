@@ -24,6 +24,9 @@ bool TestGame::LoadFile(const std::string& path, const std::string& name) {
 }
 
 bool TestGame::LoadBuildIndex(int index) {
+    // The island switcher sends a player to the island of their level; without a stored level,
+    // the test is on the level of the island it opens.
+    if (!store().HasKey("Level") && index >= 0 && index < 3) UserData::Level = index + 1;
     const bool ok = _engine->LoadSceneNow(index);
     EXPECT_TRUE(ok) << _engine->lastLoadError();
     return ok;

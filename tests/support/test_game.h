@@ -22,6 +22,8 @@ public:
     // Loads a scene document; fails the test (and returns false) on a load error.
     bool LoadJson(const std::string& json, const std::string& name = "test");
     bool LoadFile(const std::string& path, const std::string& name = "test");
+    // Opens an island as a player on its level would (UserData::Level = index + 1), unless the
+    // store holds a "Level", which then decides as it does for the program.
     bool LoadBuildIndex(int index);
 
     void Step(int frames = 1) { _engine->RunFrames(frames); }

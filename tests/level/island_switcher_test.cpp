@@ -1,0 +1,178 @@
+// Island progression on the committed islands: the stored level chooses the island before
+// anything of the wrong one starts, "FlowerZone_14" finishes an island, the next-island button
+// moves on with the honey held, and the restart button asks before it wipes anything.
+#include "level/island_switcher.h"
+
+#include <gtest/gtest.h>
+
+#include "bees/beehive.h"
+#include "flowers/flower_box.h"
+#include "platform/ui/ui_image.h"
+#include "progress/save_load_system.h"
+#include "progress/store_keys.h"
+#include "progress/user_data.h"
+#include "support/test_game.h"
+
+namespace hive {
+namespace {
+
+Button* ButtonAt(TestGame& game, const std::string& name) {
+    return game.Get<Button>(name);
+}
+
+void ClearZone(TestGame& game, const std::string& name) {
+    FlowerBox* zone = game.Get<FlowerBox>(name);
+    ASSERT_NE(zone, nullptr) << name;
+    while (!zone->IsMined()) zone->PickResource();
+    game.Step();
+}
+
+// The program opens scene 0; the stored level sends it on. Nothing of scene 0 takes a first
+// frame, so its save system replays nothing there (zone names repeat from island to island).
+TEST(IslandSwitcher, TheStoredLevelOpensItsIslandWithoutStartingTheFirst) {
+    const struct { int level, scene; } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {7, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        TestGame game;
+        game.store().SetInt(kLevelKey, c.level);
+        game.store().SetString("0", "bought FlowerZone_3");
+        game.store().SetInt(kActionNumberKey, 1);
+        int replayed = 0, restored = 0;
+        Subscription a = SaveLoadSystem::LoadedBoughtZone.Subscribe([&](const std::string&) { ++replayed; });
+        Subscription b = SaveLoadSystem::UpdateHoneyAndKeys.Subscribe([&](int32_t, int32_t) { ++restored; });
+        ASSERT_TRUE(game.engine().LoadSceneNow(0));
+        game.Step(2);
+        EXPECT_EQ(game.engine().activeSceneBuildIndex(), c.scene);
+        EXPECT_EQ(UserData::Level, c.level);
+        EXPECT_EQ(replayed, 1);
+        EXPECT_EQ(restored, 1);
+        EXPECT_TRUE(game.Get<FlowerBox>("FlowerZone_3")->IsBought());
+    }
+}
+
+TEST(IslandSwitcher, FlowerZone14FinishesTheIslandAndTheButtonMovesOnWithTheHoneyHeld) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step();
+    IslandSwitcher* switcher = game.Get<IslandSwitcher>("Switcher");
+    Button* next = ButtonAt(game, "NextIsland");
+    ASSERT_TRUE(switcher && next);
+    const int32_t cost = switcher->NextIslandCost();
+    EXPECT_EQ(game.Find("NextIsland")->transform().Find("Cost")->gameObject().GetComponent<Text>()->text(),
+              "needs " + std::to_string(cost) + " honey");
+
+    const Color bright = next->GetComponent<UiImage>()->color();
+    ClearZone(game, "FlowerZone_1");
+    EXPECT_FALSE(next->gameObject().activeSelf()) << "another zone does not finish the island";
+    ClearZone(game, "FlowerZone_14");
+    EXPECT_TRUE(next->gameObject().activeSelf());
+    EXPECT_TRUE(switcher->isLevelFinished);
+    EXPECT_EQ(game.store().GetString(kIsLevelFinishedKey), "True");
+
+    // Short of honey: dimmed, and a tap does nothing.
+    UserData::Honey = cost - 1;
+    game.Step();
+    EXPECT_NE(next->GetComponent<UiImage>()->color(), bright);
+    int ended = 0;
+    Subscription s = IslandSwitcher::LevelEnded.Subscribe([&] { ++ended; });
+    next->Click();
+    game.Step();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(game.engine().activeSceneBuildIndex(), 0);
+
+    // Exactly enough: two taps in one frame move on once.
+    UserData::Honey = cost;
+    game.Step();
+    EXPECT_EQ(next->GetComponent<UiImage>()->color(), bright);
+    next->Click();
+    next->Click();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(UserData::Level, 2);
+    game.Step(2);
+    EXPECT_EQ(game.engine().activeSceneBuildIndex(), 1);
+    EXPECT_EQ(UserData::Honey, cost) << "held, not paid";
+    KeyValueStore& store = game.store();
+    EXPECT_EQ(store.GetInt(kLevelKey), 2);
+    EXPECT_EQ(store.GetInt(kSavedKey), 1);
+    EXPECT_EQ(store.GetInt(kHoneyKey), cost);
+    EXPECT_FALSE(store.HasKey(kNeedLoadKey));
+    EXPECT_FALSE(store.HasKey(kActionNumberKey)) << "the new island's log is empty";
+    EXPECT_FALSE(store.HasKey("FlowerZone_1"));
+    EXPECT_FALSE(game.Get<FlowerBox>("FlowerZone_14")->IsBought());
+}
+
+TEST(IslandSwitcher, MovingOnFromTheThirdIslandComesBackToTheFirst) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(2));
+    game.Step();
+    ClearZone(game, "FlowerZone_14");
+    UserData::Honey = game.Get<IslandSwitcher>("Switcher")->NextIslandCost();
+    ButtonAt(game, "NextIsland")->Click();
+    game.Step(2);
+    EXPECT_EQ(game.engine().activeSceneBuildIndex(), 0);
+    EXPECT_EQ(game.store().GetInt(kLevelKey), 4);
+    EXPECT_EQ(UserData::Level, 4);
+}
+
+// The button asks at least for the next island's first farming connection at the factor the
+// player has reached: a player with a dear factor must not arrive unable to buy a first bee.
+TEST(IslandSwitcher, TheButtonAsksForTheNextIslandsFirstConnectionAtTheFactorReached) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step();
+    IslandSwitcher* switcher = game.Get<IslandSwitcher>("Switcher");
+    const int32_t plain = switcher->NextIslandCost();
+    game.store().SetFloat(kConnectionKoeffKey, 1000.0f);
+    EXPECT_GT(switcher->NextIslandCost(), plain);
+    ClearZone(game, "FlowerZone_14");
+    game.Step();
+    EXPECT_EQ(game.Find("NextIsland")->transform().Find("Cost")->gameObject().GetComponent<Text>()->text(),
+              "needs " + std::to_string(switcher->NextIslandCost()) + " honey");
+    UserData::Honey = switcher->NextIslandCost() - 1;
+    game.Get<Button>("NextIsland")->Click();
+    EXPECT_EQ(UserData::Level, 1);
+    UserData::Honey += 1;
+    game.Get<Button>("NextIsland")->Click();
+    EXPECT_EQ(UserData::Level, 2);
+}
+
+TEST(ReloadButton, AsksForASecondTapThenRestartsTheIslandKeepingWhatThePlayerHas) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step();
+    KeyValueStore& store = game.store();
+    game.Get<Beehive>("Beehive_1")->UpgradeBeehive(false);
+    store.SetInt(kSavedKey, 1);
+    store.SetInt(kSessionsKey, 3);
+    store.SetFloat(kConnectionKoeffKey, 1.1f);
+    ASSERT_EQ(store.GetString("0"), "upgraded Beehive_1");
+    Button* reload = ButtonAt(game, "Reload");
+    GameObject* hint = game.Find("ReloadHint");
+    ASSERT_TRUE(reload && hint);
+    EXPECT_FALSE(hint->activeSelf());
+
+    reload->Click();
+    EXPECT_TRUE(hint->activeSelf()) << "the first tap asks";
+    game.StepSeconds(3.1);
+    EXPECT_FALSE(hint->activeSelf()) << "and stops asking";
+    EXPECT_EQ(store.GetString("0"), "upgraded Beehive_1") << "nothing was wiped";
+
+    reload->Click();
+    reload->Click();
+    const int32_t honey = UserData::Honey;
+    game.Step();
+    EXPECT_FALSE(store.HasKey("0"));
+    EXPECT_FALSE(store.HasKey(kSavedKey)) << "the tutorial starts again";
+    EXPECT_EQ(store.GetInt(kLevelKey), 1) << "a later start still opens this island";
+    EXPECT_EQ(store.GetInt(kHoneyKey), honey);
+    EXPECT_EQ(store.GetInt(kKeysKey), 2);
+    EXPECT_EQ(store.GetInt(kSessionsKey), 3);
+    EXPECT_FLOAT_EQ(store.GetFloat(kConnectionKoeffKey), 1.1f);
+    game.Step();
+    EXPECT_EQ(game.Get<Beehive>("Beehive_1")->GetCurrentLevel(), 1) << "the island starts again";
+    EXPECT_EQ(UserData::Keys, 2);
+    EXPECT_EQ(game.Find("Keys")->transform().Find("Count")->gameObject().GetComponent<Text>()->text(), "2");
+}
+
+}  // namespace
+}  // namespace hive
