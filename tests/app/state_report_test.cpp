@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "autoplay/scripted_drag.h"
 #include "flowers/flower_box.h"
 #include "progress/user_data.h"
-#include "autoplay/scripted_drag.h"
 #include "support/temp_dir.h"
 #include "support/test_game.h"
 
@@ -22,6 +22,7 @@ namespace {
 TEST(StateReport, SaysWhereThePlayerStandsOnTheFirstIsland) {
     TestGame game;
     StateReport report(game.engine());
+    game.store().SetInt("Saved", 1);  // past the tutorial, which holds back the other hives
     ASSERT_TRUE(game.LoadBuildIndex(0));
     game.StepSeconds(1.5);
     const Vec3 hive = game.Find("Beehive_1")->transform().position();

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/scripted_drag.h"
 #include "platform/engine.h"
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
-#include "autoplay/scripted_drag.h"
 #include "support/temp_dir.h"
 
 namespace hive {
@@ -31,6 +31,7 @@ struct Report {
     UserData::ResetForTests();
     EngineOptions options;
     options.store = OpenSqliteStore(path);
+    options.store->SetInt(kSavedKey, 1);  // past the tutorial
     Engine engine(std::move(options));
     if (!engine.LoadSceneNow(0)) _exit(3);
     engine.RunFrames(90);

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/state_report.h"
+#include "autoplay/scripted_drag.h"
 #include "flowers/flower_box.h"
 #include "level/island_switcher.h"
 #include "platform/ui/button.h"
 #include "progress/save_load_system.h"
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
-#include "autoplay/scripted_drag.h"
 #include "support/temp_dir.h"
 #include "support/test_game.h"
 
@@ -27,6 +27,8 @@ class Program {
         EngineOptions options;
         options.store = OpenSqliteStore(path);
         game = std::make_unique<TestGame>(std::move(options));
+        // A player past the tutorial, which holds back the other hives while it runs.
+        if (!game->store().HasKey(kSavedKey)) game->store().SetInt(kSavedKey, 1);
         report = std::make_unique<StateReport>(game->engine());
         // As the program opens it: scene 0, whatever the stored level says.
         EXPECT_TRUE(game->engine().LoadSceneNow(0));
