@@ -148,6 +148,30 @@ async function main() {
   return failed ? 1 : 0;
 }
 
+// The first island's tutorial as a new player plays it: two hives joined, then a hive
+// upgraded from its popup; the flower zone shows after that.
+async function playTutorial(phone) {
+  const page = phone.page;
+  const start = await phone.state();
+  if (!start.tutorial || start.tutorial.connection) return 'no tutorial on this island';
+  await phone.drag(await phone.point('Beehive_1'), await phone.point('Beehive_2'));
+  const joined = await waitFor('the hives joined', async () => {
+    const s = await phone.state();
+    return s.tutorial.connection ? s : null;
+  }, 8000);
+  await sleep(500);
+  await page.touchscreen.tap(...Object.values(await phone.point('Beehive_1')));
+  await waitFor('the upgrade popup', async () => (await phone.state()).popup === 'UpgradePopup', 5000);
+  await sleep(500);  // the popup eases in
+  await page.touchscreen.tap(...Object.values(await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept')));
+  const upgraded = await waitFor('the upgrade', async () => {
+    const s = await phone.state();
+    return s.tutorial.upgrade ? s : null;
+  }, 8000);
+  await sleep(1000);  // the farm stage's screen comes up with the flower zone
+  return `honey ${start.honey} -> ${joined.honey} -> ${upgraded.honey}`;
+}
+
 async function steps(phone, url, step, context, page) {
   let s0, paid, cost;
   await step('the first frame appears', async () => {
@@ -173,24 +197,7 @@ async function steps(phone, url, step, context, page) {
   // A new player's first island starts with its tutorial: two hives to join, then a hive to
   // upgrade; the flower zone shows after that.
   await step('the tutorial: two hives joined, then a hive upgraded from its popup', async () => {
-    const start = await phone.state();
-    if (!start.tutorial || start.tutorial.connection) return 'no tutorial on this island';
-    await phone.drag(await phone.point('Beehive_1'), await phone.point('Beehive_2'));
-    const joined = await waitFor('the hives joined', async () => {
-      const s = await phone.state();
-      return s.tutorial.connection ? s : null;
-    }, 8000);
-    await sleep(500);
-    await page.touchscreen.tap(...Object.values(await phone.point('Beehive_1')));
-    await waitFor('the upgrade popup', async () => (await phone.state()).popup === 'UpgradePopup', 5000);
-    await sleep(500);  // the popup eases in
-    await page.touchscreen.tap(...Object.values(await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept')));
-    const upgraded = await waitFor('the upgrade', async () => {
-      const s = await phone.state();
-      return s.tutorial.upgrade ? s : null;
-    }, 8000);
-    await sleep(1000);  // the farm stage's screen comes up with the flower zone
-    return `honey ${start.honey} -> ${joined.honey} -> ${upgraded.honey}`;
+    return playTutorial(phone);
   });
 
   await step('a drag from a starting hive to the bought zone buys the connection', async () => {
@@ -292,6 +299,7 @@ async function steps(phone, url, step, context, page) {
 async function measure(phone, url) {
   const firstFrameMs = await phone.load(url);
   await sleep(1500);
+  await playTutorial(phone);
   await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
   await sleep(1000);
   const fps = async (seconds) => {
