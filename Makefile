@@ -1,16 +1,18 @@
 # Two commands set up a fresh Debian 12 machine and do the work:
-#   make play   installs what is missing, builds, starts the game
-#   make test   installs what is missing, builds, runs the whole suite under the
-#               sanitizers, then builds and checks the optimised program and the browser build,
-#               runs 20 rounds of the kill test and each fuzz target for FUZZ_TEST_SECONDS
+#   make play   installs what is missing, builds the program (nothing else), starts the game
+#   make test   installs what is missing, builds and runs the whole suite under the
+#               sanitizers, then builds and checks the optimised program, its install and
+#               the browser build, runs 20 rounds of the kill test and each fuzz target for
+#               FUZZ_TEST_SECONDS
 # The browser build: make web (build/web), make web-serve (on 127.0.0.1, PORT=8080),
 # make web-test (Chromium as a phone), make web-figures (sizes, first frame, frame rate).
 #   make fuzz   runs each fuzz target for FUZZ_SECONDS (default ten minutes)
-.PHONY: play test bench screenshot deps dev release fuzz-build fuzz check-data clean kill-test balance web web-serve web-test web-figures
+.PHONY: play test bench screenshot deps dev release package install format fuzz-build fuzz clean kill-test balance web web-serve web-test web-figures
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 FUZZ_TEST_SECONDS ?= 30
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps
@@ -19,9 +21,10 @@ dev: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
+# The optimised program alone: no tests, no benchmarks.
 release: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target hive-isles
 
 # The fuzz targets and the libraries under them, built by clang with both sanitizers.
 fuzz-build: deps
@@ -36,7 +39,7 @@ play: release
 
 test: dev
 	ctest --preset dev -j $(JOBS)
-	$(MAKE) release
+	$(MAKE) --no-print-directory release
 	build/release/hive-isles check-data
 	build/release/hive-isles --headless --frames 120 --save "$$(mktemp -d)/save.db"
 	scripts/kill-test 20
@@ -53,6 +56,7 @@ kill-test: release
 	scripts/kill-test 200
 
 bench: release
+	cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
 
 screenshot: release
@@ -84,6 +88,17 @@ web-figures: web $(WEB_NODE)/playwright-core/package.json
 	@for f in build/web/hive-isles.wasm build/web/hive-isles.js build/web/hive-isles.data; do \
 	  echo "$$f: $$(stat -c %s $$f) bytes, $$(gzip -9 -c $$f | wc -c) gzipped"; done
 	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/figures --figures
+
+# A .deb of the optimised program and its data, in build/release.
+package: release
+	cd build/release && cpack -G DEB
+
+install: release
+	cmake --install build/release --prefix "$(PREFIX)"
+
+# Applies .clang-format to every C++ file; scripts/check-format lists the files it would change.
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

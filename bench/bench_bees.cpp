@@ -19,10 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bees/beehive.h"
 #include "bees/bee_movement.h"
+#include "bees/beehive.h"
 #include "map/island_graph.h"
 #include "platform/engine.h"
+#include "platform/resources.h"
 #include "platform/scene_loader.h"
 
 namespace hive {

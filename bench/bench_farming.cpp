@@ -35,6 +35,7 @@
 #include "presentation/pooled_object.h"
 
 #include "allocation_counter.h"
+#include "platform/resources.h"
 
 namespace hive {
 namespace {

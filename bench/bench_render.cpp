@@ -30,6 +30,7 @@
 #include "platform/render/particle_burst.h"
 #include "platform/render/post_process.h"
 #include "platform/render/render_service.h"
+#include "platform/resources.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"

@@ -2,28 +2,15 @@
 
 #include <filesystem>
 #include <iostream>
-#include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/resources.h"
 #include "platform/scene_loader.h"
 
 namespace hive {
 
 namespace fs = std::filesystem;
-
-namespace {
-std::map<std::string, IslandRule>& Rules() {
-    static auto* rules = new std::map<std::string, IslandRule>();
-    return *rules;
-}
-std::map<std::string, AssetRule>& AssetRules() {
-    static auto* rules = new std::map<std::string, AssetRule>();
-    return *rules;
-}
-}  // namespace
-
-void DataCheck::RegisterIslandRule(const std::string& name, IslandRule rule) { Rules()[name] = std::move(rule); }
-void DataCheck::RegisterAssetRule(const std::string& name, AssetRule rule) { AssetRules()[name] = std::move(rule); }
 
 std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
     std::vector<std::string> faults;
@@ -39,7 +26,7 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
             faults.push_back(error.empty() ? path + ": cannot be loaded" : error);
             continue;
         }
-        for (const auto& [ruleName, rule] : AssetRules()) rule(path, *asset, faults);
+        DataRules::CheckAsset(path, *asset, faults);
     }
 
     // Every island in the build order loads and keeps the game's rules.
@@ -55,7 +42,7 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
             continue;
         }
         IslandCheckContext ctx{file, roots, engine};
-        for (const auto& [ruleName, rule] : Rules()) rule(ctx, faults);
+        DataRules::CheckIsland(ctx, faults);
         for (GameObject* g : roots) delete g;
     }
     return faults;

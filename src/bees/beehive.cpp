@@ -7,6 +7,7 @@
 #include "map/zone.h"
 #include "platform/input/tap_selectable.h"
 #include "platform/math.h"
+#include "platform/resources.h"
 #include "platform/tween/tween.h"
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"

@@ -7,6 +7,7 @@
 #include "flowers/petal_paint.h"
 #include "platform/input/tap_selectable.h"
 #include "platform/physics/collider.h"
+#include "platform/resources.h"
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"
 #include "progress/save_load_system.h"

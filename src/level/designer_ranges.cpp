@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/data_check.h"
+#include "level/data_rules.h"
 #include "bees/bee_data.h"
 #include "bees/beehive_data.h"
 #include "platform/engine.h"
@@ -115,14 +115,14 @@ void AddOnce(std::vector<std::string>& faults, const std::vector<std::string>& f
 
 struct Registrar {
     Registrar() {
-        DataCheck::RegisterIslandRule("designer ranges",
+        DataRules::RegisterIslandRule("designer ranges",
                                       [](const IslandCheckContext& ctx, std::vector<std::string>& faults) {
                                           std::vector<std::string> found;
                                           for (GameObject* root : ctx.roots)
                                               CheckDesignerRanges(*root, ctx.file, found);
                                           AddOnce(faults, found);
                                       });
-        DataCheck::RegisterAssetRule(
+        DataRules::RegisterAssetRule(
             "designer ranges", [](const std::string& file, Asset& asset, std::vector<std::string>& faults) {
                 std::vector<std::string> found;
                 if (auto* prefab = dynamic_cast<Prefab*>(&asset)) {

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/data_check.h"
 #include "bees/bee_data.h"
 #include "bees/beehive.h"
 #include "bees/beehive_data.h"
+#include "level/data_rules.h"
 #include "map/vertex.h"
 #include "map/zone.h"
 #include "map/zone_color.h"
 #include "platform/engine.h"
 #include "platform/physics/collider.h"
+#include "platform/resources.h"
 #include "platform/ui/ui_image.h"
 #include "progress/store_keys.h"
 
@@ -493,15 +494,15 @@ void CheckAssets(const IslandCheckContext& ctx, std::vector<std::string>& faults
 
 struct Registrar {
     Registrar() {
-        DataCheck::RegisterIslandRule("node names", CheckNodeNames);
-        DataCheck::RegisterIslandRule("one per island", CheckOnePerIsland);
-        DataCheck::RegisterIslandRule("last zone", CheckLastZone);
-        DataCheck::RegisterIslandRule("beehive zones", CheckBeehiveZones);
-        DataCheck::RegisterIslandRule("island graph", CheckIslandGraph);
-        DataCheck::RegisterIslandRule("node spacing", CheckNodeSpacing);
-        DataCheck::RegisterIslandRule("flower zones", CheckFlowerZones);
-        DataCheck::RegisterIslandRule("zone order", CheckZoneOrder);
-        DataCheck::RegisterIslandRule("assets", CheckAssets);
+        DataRules::RegisterIslandRule("node names", CheckNodeNames);
+        DataRules::RegisterIslandRule("one per island", CheckOnePerIsland);
+        DataRules::RegisterIslandRule("last zone", CheckLastZone);
+        DataRules::RegisterIslandRule("beehive zones", CheckBeehiveZones);
+        DataRules::RegisterIslandRule("island graph", CheckIslandGraph);
+        DataRules::RegisterIslandRule("node spacing", CheckNodeSpacing);
+        DataRules::RegisterIslandRule("flower zones", CheckFlowerZones);
+        DataRules::RegisterIslandRule("zone order", CheckZoneOrder);
+        DataRules::RegisterIslandRule("assets", CheckAssets);
     }
 };
 const Registrar registrar;

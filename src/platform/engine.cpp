@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/device/sound_asset.h"
 #include "platform/render/sprite_asset.h"
+#include "platform/resources.h"
 #include "platform/scene_loader.h"
 
 namespace hive {
@@ -160,9 +162,10 @@ void CollectPostOrder(GameObject* g, std::vector<GameObject*>& out) {
 
 void Engine::ApplyActivation(GameObject* const* roots, size_t count) {
     const size_t depth = _activationDepth++;
-    while (_activationScratch.size() < 2 * (depth + 1)) _activationScratch.emplace_back();
-    std::vector<Component*>& turnedOn = _activationScratch[2 * depth];
-    std::vector<Component*>& turnedOff = _activationScratch[2 * depth + 1];
+    while (_activationScratch.size() < 2 * (depth + 1))
+        _activationScratch.push_back(std::make_unique<std::vector<Component*>>());
+    std::vector<Component*>& turnedOn = *_activationScratch[2 * depth];
+    std::vector<Component*>& turnedOff = *_activationScratch[2 * depth + 1];
     turnedOn.clear();
     turnedOff.clear();
     struct Walker {

@@ -5,17 +5,16 @@
 // and runs the frame:
 //   input -> Starts due -> Updates -> tweens -> routines -> LateUpdates ->
 //   deferred destroys -> scene switch -> store commit -> render.
-#include <functional>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/asset.h"
 #include "platform/event.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/random.h"
-#include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/store/key_value_store.h"
 #include "platform/time.h"
@@ -23,6 +22,7 @@
 namespace hive {
 
 class Engine;
+class Resources;  // platform/resources.h, for the callers of resources()
 
 enum class FramePhase { Input, Tweens, Routines, Render };
 
@@ -176,7 +176,8 @@ private:
     std::vector<PendingDestroy> _destroys;
     // Scratch lists of components turning on and off, one pair per nesting level of
     // activation (an OnEnable may activate more), kept so pooling allocates nothing.
-    std::deque<std::vector<Component*>> _activationScratch;
+    // Each list is owned on its own so growing the outer list moves no list in use.
+    std::vector<std::unique_ptr<std::vector<Component*>>> _activationScratch;
     size_t _activationDepth = 0;
 
     std::vector<std::unique_ptr<EngineService>> _services;

@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <sstream>
 
 namespace hive {
 namespace {
@@ -24,6 +25,24 @@ void Log::Write(LogLevel level, const std::string& message) {
     if (level < g_level) return;
     std::fprintf(stderr, "hive-isles: %s: %s\n", Prefix(level), message.c_str());
 }
+
+namespace detail {
+StrBuilder::StrBuilder() : _out(new std::ostringstream()) {}
+StrBuilder::~StrBuilder() { delete _out; }
+void StrBuilder::Put(std::string_view text) { *_out << text; }
+void StrBuilder::Put(char c) { *_out << c; }
+void StrBuilder::Put(bool b) { *_out << b; }
+void StrBuilder::Put(int v) { *_out << v; }
+void StrBuilder::Put(unsigned v) { *_out << v; }
+void StrBuilder::Put(long v) { *_out << v; }
+void StrBuilder::Put(unsigned long v) { *_out << v; }
+void StrBuilder::Put(long long v) { *_out << v; }
+void StrBuilder::Put(unsigned long long v) { *_out << v; }
+void StrBuilder::Put(double v) { *_out << v; }
+void StrBuilder::Put(const void* p) { *_out << p; }
+void StrBuilder::Put(std::ios_base& (*manipulator)(std::ios_base&)) { *_out << manipulator; }
+std::string StrBuilder::Take() { return _out->str(); }
+}  // namespace detail
 
 void Log::SetLevel(LogLevel level) { g_level = level; }
 LogLevel Log::Level() { return g_level; }

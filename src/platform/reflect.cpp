@@ -1,6 +1,7 @@
 #include "platform/reflect.h"
 
 #include "platform/engine.h"
+#include "platform/resources.h"
 
 namespace hive {
 

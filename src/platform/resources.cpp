@@ -1,6 +1,7 @@
 #include "platform/resources.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/game_object.h"
 #include "platform/scene_loader.h"

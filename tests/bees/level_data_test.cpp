@@ -2,6 +2,7 @@
 
 #include "bees/bee_data.h"
 #include "bees/beehive_data.h"
+#include "platform/resources.h"
 #include "support/test_game.h"
 
 namespace hive {

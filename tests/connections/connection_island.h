@@ -23,6 +23,7 @@
 #include "connections/vertex_selector.h"
 #include "map/island_graph.h"
 #include "platform/asset.h"
+#include "platform/resources.h"
 #include "platform/scene_loader.h"
 #include "progress/user_data.h"
 #include "autoplay/scripted_drag.h"

@@ -9,8 +9,9 @@
 #include "platform/input/tap_selectable.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
-#include "progress/store_keys.h"
+#include "platform/resources.h"
 #include "presentation/pooled_object.h"
+#include "progress/store_keys.h"
 
 namespace hive {
 namespace {

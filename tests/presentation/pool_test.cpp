@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/resources.h"
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"
 #include "support/test_game.h"

@@ -7,9 +7,7 @@
 
 #include "platform/log.h"
 
-#define STB_RECT_PACK_IMPLEMENTATION
 #include <stb/stb_rect_pack.h>
-#define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
 namespace hive {

@@ -11,6 +11,7 @@
 #include "platform/render/particle_burst.h"
 #include "platform/render/post_process.h"
 #include "platform/render/sprite_asset.h"
+#include "platform/resources.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"

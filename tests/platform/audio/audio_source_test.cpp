@@ -7,6 +7,7 @@
 #include "platform/audio/audio_service.h"
 #include "platform/haptics/haptics_service.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 #include "support/test_game.h"
 
 namespace hive {

@@ -12,6 +12,12 @@
 #include "platform/log.h"
 #include "platform/store/key_value_store.h"
 
+// g++ 12 wrongly warns of overlapping copies in "text" + std::string once it inlines them at
+// -O2 and above (its bug 105329); the copies are sound.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace hive {
 namespace {
 
