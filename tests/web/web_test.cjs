@@ -210,12 +210,15 @@ async function steps(phone, url, step, context, page) {
       return s.links > before.links ? s : null;
     }, 5000, 10);
     paid = after.honey;
-    // Compared with the honey of the moment the finger lifted: bees of the hives joined in
-    // the tutorial may bring some in while the finger travels.
-    if (during.honey - after.honey !== cost) {
-      throw new Error(`honey went from ${during.honey} to ${after.honey}, the price was ${cost}`);
+    // Bees of the hives joined in the tutorial bring honey in while the finger travels: what
+    // they brought is counted apart from what the purchase took.
+    const brought = after.delivered - before.delivered;
+    const spent = before.honey + brought - after.honey;
+    if (spent !== cost) {
+      throw new Error(`honey went from ${before.honey} to ${after.honey} with ${brought} brought in: ` +
+                      `${spent} spent, the price was ${cost}`);
     }
-    return `price ${cost}, honey ${during.honey} -> ${after.honey}`;
+    return `price ${cost}, honey ${before.honey} -> ${after.honey}` + (brought ? ` (${brought} brought in meanwhile)` : '');
   });
 
   await step('honey rises once bees deliver', async () => {

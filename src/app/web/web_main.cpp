@@ -16,6 +16,7 @@
 #include "bees/bee.h"
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
+#include "bees/resource_item.h"
 #include "level/tutorial_handler.h"
 #include "map/island_graph.h"
 #include "platform/audio/audio_service.h"
@@ -63,6 +64,10 @@ struct WebGame {
     int frames = 0;
     bool flushWanted = false;
     double stepMs = 0;  // the last engine step, for the figures
+    // Honey the bees have brought since the page opened: the test tells a price paid from
+    // honey that came in meanwhile.
+    int64_t delivered = 0;
+    Subscription deliveries;
 };
 
 WebGame* g_game = nullptr;
@@ -97,6 +102,9 @@ void Start(bool) {
         hive_page_message("The first island cannot be opened. Reload the page to try again.");
         return;
     }
+    g.deliveries = Bee::ResourceDelivered.Subscribe([](ResourceItem* first, int32_t count, Vec3) {
+        if (first) g_game->delivered += static_cast<int64_t>(first->GetValue()) * count;
+    });
     g.events = std::make_unique<WebEvents>(*g.canvas, *g.bridge);
     // The bridge has paused the game and committed the store by the time this runs.
     g.events->SetOnHidden([] { g_game->folder.Flush(); });
@@ -111,7 +119,8 @@ using namespace hive;
 
 extern "C" {
 
-// {"frame", "honey", "keys", "level", "links", "zoom", "popup", "cost", "bees", "flushes", "priceFactor",
+// {"frame", "honey", "delivered", "keys", "level", "links", "zoom", "popup", "cost", "bees", "flushes",
+// "priceFactor",
 //  "saves", "width", "height"}
 EMSCRIPTEN_KEEPALIVE const char* hive_state() {
     static std::string text;
@@ -125,6 +134,7 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
         state["instances"] = stats.meshInstances;
         state["ribbonSegments"] = stats.ribbonSegments;
         state["honey"] = UserData::Honey;
+        state["delivered"] = g_game->delivered;
         state["keys"] = UserData::Keys;
         state["level"] = UserData::Level;
         int links = 0, bees = 0;
