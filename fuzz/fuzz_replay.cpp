@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz_support.h"
+#include "platform/resources.h"
 #include "platform/scene_loader.h"
 #include "platform/store/memory_store.h"
 #include "progress/store_keys.h"

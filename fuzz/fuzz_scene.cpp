@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz_support.h"
 #include "level/designer_ranges.h"
 #include "platform/game_object.h"
