@@ -14,6 +14,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/haptics/haptics_service.h"
 #include "platform/render/particle_burst.h"
+#include "platform/resources.h"
 #include "presentation/map_effects.h"
 #include "presentation/sounds_handler.h"
 #include "progress/player_settings.h"
