@@ -154,13 +154,19 @@ void SaveLoadSystem::WipeKeepingProgress(bool keepSavedFlag) {
     _balancesKnown = true;
 }
 
+namespace {
+// An island's log holds a few hundred entries; a damaged or hand-edited count (two billion) would
+// hold the first frame for minutes looking for entries that are not there.
+constexpr int32_t kMaxReplayedEntries = 100000;
+}  // namespace
+
 void SaveLoadSystem::LoadGame() {
     KeyValueStore& store = Store();
     if (!store.HasKey(kActionNumberKey)) return;
     actionNumber = store.GetInt(kActionNumberKey);
     // The count is read again before every entry: an entry's replay never writes the log, but
     // the bound is the field's, as it stands.
-    for (int32_t i = 0; i < actionNumber; ++i) {
+    for (int32_t i = 0; i < actionNumber && i < kMaxReplayedEntries; ++i) {
         const std::string entry = store.GetString(ActionLogKey(i));
         if (entry.empty()) continue;
         auto action = ParseAction(entry);

@@ -86,6 +86,12 @@ TEST(SaveLog, EachLoggedTextReplaysAsItReads) {
          {"upgraded H", nullptr, "upgraded N"},
          3,
          "FlowerZone_1:buyable FlowerZone_2:locked | | H2 N2"},
+        // A damaged count: the entries there replay, and the first frame does not wait for
+        // two billion absent ones.
+        {"a count of two billion",
+         {"upgraded H", nullptr, "upgraded N"},
+         std::numeric_limits<int32_t>::max(),
+         "FlowerZone_1:buyable FlowerZone_2:locked | | H2 N2"},
         {"entries past actionNumber",
          {"upgraded H", "upgraded N"},
          1,
