@@ -9,6 +9,7 @@
 #include "app/data_check.h"
 #include "app/headless_run.h"
 #include "app/window_run.h"
+#include "level/halvex_manager.h"
 
 namespace hive {
 
@@ -36,6 +37,7 @@ bool ParseU64(const std::string& text, uint64_t& out) {
 std::string UsageText() {
     return "usage: hive-isles [options]\n"
            "       hive-isles check-data [--data DIR]\n"
+           "       hive-isles stats [--save PATH]   levels played and the time on each\n"
            "\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
@@ -163,7 +165,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             }
             out.width = static_cast<int>(w);
             out.height = static_cast<int>(h);
-        } else if (a == "check-data" && out.command.empty()) {
+        } else if ((a == "check-data" || a == "stats") && out.command.empty()) {
             out.command = a;
         } else {
             error = "unknown option \"" + a + "\"";
@@ -193,6 +195,13 @@ int RunProgram(const std::vector<std::string>& args) {
         return 0;
     }
     if (cl.command == "check-data") return RunDataCheck(cl.dataDir.empty() ? HIVE_DATA_DIR : cl.dataDir);
+    if (cl.command == "stats") {
+        // The level reports the game's own kit wrote beside the save.
+        std::string why;
+        if (PrintLevelStats(PlayerFolder(cl) + "/" + HalvexManager::kFileName, std::cout, why)) return 0;
+        std::cerr << "hive-isles: " << why << "\n";
+        return 1;
+    }
     return RunGame(cl);
 }
 

@@ -5,10 +5,12 @@
 #include "app/commit_trace_store.h"
 #include "app/play_report.h"
 #include "autoplay/autoplayer.h"
+#include "level/halvex_manager.h"
 #include "app/state_report.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
 #include "platform/render/render_service.h"
+#include "progress/player_settings.h"
 #include "progress/user_data.h"
 
 namespace hive {
@@ -56,8 +58,19 @@ EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
     return options;
 }
 
+std::string PlayerFolder(const CommandLine& cl) {
+    return FolderOf(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
+}
+
+void OpenPlayerFiles(Engine& engine, const CommandLine& cl) {
+    const std::string folder = PlayerFolder(cl);
+    engine.Service<PlayerSettings>().Open(folder);
+    engine.Service<HalvexManager>().Open(folder);
+}
+
 int RunHeadless(const CommandLine& cl) {
     Engine engine(GameEngineOptions(cl, true));
+    OpenPlayerFiles(engine, cl);
     if (cl.width > 0 && cl.height > 0) engine.Service<Screen>().SetSize(cl.width, cl.height);
     const StateReport report(engine);
     if (!engine.LoadSceneNow(0)) {

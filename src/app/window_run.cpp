@@ -19,6 +19,7 @@ namespace hive {
 
 int RunWindow(const CommandLine& cl, SdlWindow& window) {
     Engine engine(GameEngineOptions(cl, false));
+    OpenPlayerFiles(engine, cl);
     DeviceBridge bridge(engine);
     bridge.Resized(window.DrawableSize());  // the screen is the drawable, in pixels
     auto& render = engine.Service<RenderService>();

@@ -37,7 +37,9 @@ void HalvexManager::Open(const std::string& folder) {
     _path = folder.empty() ? std::string() : folder + "/" + kFileName;
 }
 
-void HalvexManager::OnFrame(FramePhase) { _now = _engine.time().unscaledTime(); }
+void HalvexManager::OnFrame(FramePhase) {
+    _now = _engine.time().unscaledTime();
+}
 
 double HalvexManager::PlayedSeconds() const {
     // Play time is the game's own clock without its time scale: a paused game (focus lost)
@@ -99,8 +101,8 @@ bool PrintLevelStats(const std::string& path, std::ostream& out, std::string& er
         if (text.empty()) continue;
         const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
         const bool ok = line.is_object() && line.contains("event") && line["event"].is_string() &&
-                        line.contains("level") && line["level"].is_number_integer() && line.contains("seconds") &&
-                        line["seconds"].is_number();
+                        line.contains("level") && line["level"].is_number_integer() &&
+                        line.contains("seconds") && line["seconds"].is_number();
         if (!ok) {
             ++skipped;
             continue;
@@ -129,14 +131,16 @@ bool PrintLevelStats(const std::string& path, std::ostream& out, std::string& er
     for (const auto& [number, level] : levels) {
         const long long whole = static_cast<long long>(level.seconds + 0.5);
         std::ostringstream time;
-        time << whole / 3600 << "h " << std::setw(2) << std::setfill('0') << (whole / 60) % 60 << "m " << std::setw(2)
-             << whole % 60 << "s";
+        time << whole / 3600 << "h " << std::setw(2) << std::setfill('0') << (whole / 60) % 60 << "m "
+             << std::setw(2) << whole % 60 << "s";
         out << std::left << std::setw(7) << number << std::setw(8) << level.starts << std::setw(10)
             << (level.finished ? "yes" : "no") << time.str() << "\n";
         total += level.seconds;
     }
-    if (levels.empty()) out << "(no levels played yet)\n";
-    else out << "total play time: " << static_cast<long long>(total + 0.5) << " s\n";
+    if (levels.empty())
+        out << "(no levels played yet)\n";
+    else
+        out << "total play time: " << static_cast<long long>(total + 0.5) << " s\n";
     if (skipped) out << skipped << " line" << (skipped == 1 ? "" : "s") << " not from the game skipped\n";
     return true;
 }

@@ -19,7 +19,7 @@
 namespace hive {
 
 class HalvexManager : public EngineService {
-public:
+  public:
     static constexpr const char* kFileName = "analytics.jsonl";
 
     explicit HalvexManager(Engine& engine) : _engine(engine) {}
@@ -35,7 +35,7 @@ public:
     // Every line written in this run, oldest first.
     const std::vector<std::string>& lines() const { return _lines; }
 
-private:
+  private:
     void Append(const char* event, double seconds);
     double PlayedSeconds() const;
 

@@ -41,6 +41,8 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--autoplay", "--levels", "0"}, false, "--levels needs a whole number"},
         {{"--watch", "soon"}, false, "--watch needs a whole number"},
         {{"check-data", "--data", HIVE_DATA_DIR}, true, ""},
+        {{"stats", "--save", "/tmp/x.db"}, true, ""},
+        {{"stats", "check-data"}, false, "unknown option \"check-data\""},
         {{"--data", "/nonexistent/hive-data"}, false, "--data needs a data folder, not \"/nonexistent/hive-data\""},
         {{"--data", ""}, false, "--data needs a data folder"},
         {{"--data"}, false, "--data needs a value"},
@@ -88,6 +90,21 @@ TEST(Program, HeadlessRunLeavesAValidSaveAndBadFlagsExitWithUsage) {
     EXPECT_NE(out.find("usage:"), std::string::npos);
     EXPECT_EQ(RunBinary("--version", &out), 0);
     EXPECT_NE(out.find("hive-isles"), std::string::npos);
+}
+
+// The level reports a run leaves beside its save, read back by `hive-isles stats`.
+TEST(Program, ARunReportsItsLevelBesideTheSaveAndStatsPrintsIt) {
+    const std::string dir = testing::TempDir() + "/hive_stats_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string out;
+    EXPECT_EQ(RunBinary("stats --save " + dir + "/save.db", &out), 1) << out;
+    EXPECT_NE(out.find("no level reports"), std::string::npos) << out;
+    ASSERT_EQ(RunBinary("--headless --frames 120 --save " + dir + "/save.db", &out), 0) << out;
+    ASSERT_TRUE(std::filesystem::exists(dir + "/analytics.jsonl"));
+    EXPECT_EQ(RunBinary("stats --save " + dir + "/save.db", &out), 0) << out;
+    EXPECT_NE(out.find("1      1       no        0h 00m 02s"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 // A designer's copy of the data: checked and played from its own folder, data/ untouched.
