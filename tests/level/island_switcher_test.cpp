@@ -166,7 +166,7 @@ TEST(ReloadButton, AsksForASecondTapThenRestartsTheIslandKeepingWhatThePlayerHas
     EXPECT_EQ(store.GetInt(kLevelKey), 1) << "a later start still opens this island";
     EXPECT_EQ(store.GetInt(kHoneyKey), honey);
     EXPECT_EQ(store.GetInt(kKeysKey), 2);
-    EXPECT_EQ(store.GetInt(kSessionsKey), 3);
+    EXPECT_EQ(store.GetInt(kSessionsKey), 4) << "kept through the wipe, and the restarted island is a level start";
     EXPECT_FLOAT_EQ(store.GetFloat(kConnectionKoeffKey), 1.1f);
     game.Step();
     EXPECT_EQ(game.Get<Beehive>("Beehive_1")->GetCurrentLevel(), 1) << "the island starts again";
