@@ -42,6 +42,7 @@ test: dev
 	$(MAKE) --no-print-directory release
 	build/release/hive-isles check-data
 	build/release/hive-isles --headless --frames 120 --save "$$(mktemp -d)/save.db"
+	scripts/install-test build/release
 	scripts/kill-test 20
 	$(MAKE) web-test
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
@@ -98,6 +99,7 @@ install: release
 
 # Applies .clang-format to every C++ file; scripts/check-format lists the files it would change.
 format:
+	@scripts/install-deps clang-format
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

@@ -7,9 +7,11 @@
 #include <iostream>
 
 #include "app/data_check.h"
+#include "app/data_dir.h"
 #include "app/headless_run.h"
 #include "app/window_run.h"
 #include "level/halvex_manager.h"
+#include "platform/log.h"
 
 namespace hive {
 
@@ -39,8 +41,10 @@ std::string UsageText() {
            "       hive-isles check-data [--data DIR]\n"
            "       hive-isles stats [--save PATH]   levels played and the time on each\n"
            "\n"
-           "  --help              show this text\n"
+           "  -h, --help          show this text\n"
            "  --version           show the version\n"
+           "  -v, --verbose       say more: debug lines too\n"
+           "  -q, --quiet         say only warnings and errors\n"
            "  --save PATH         the save file (default: $XDG_DATA_HOME/hive-isles/save.db)\n"
            "  --data DIR          the game's data folder (scenes, prefabs, assets) to play or check\n"
            "  --seed N            a fixed seed for the random numbers\n"
@@ -49,7 +53,8 @@ std::string UsageText() {
            "                      an hour of play takes seconds)\n"
            "  --frames N          stop after N frames (headless default without --autoplay: 600)\n"
            "  --screenshot FILE   write the last frame as a PNG\n"
-           "  --size WxH          the screen in pixels (headless: default 1080x1920)\n"
+           "  --size WxH          the screen in pixels (window: 540x960 points unless given;\n"
+           "                      headless: 1080x1920)\n"
            "  --state-json FILE   after the last frame, write where the player stands as one JSON\n"
            "                      object: level, scene (build index), honey, keys, connections\n"
            "                      (pairs of node names in the order they were made), zones (name ->\n"
@@ -62,14 +67,36 @@ std::string UsageText() {
            "                      and its honey held (default: 1 headless, no end in a window;\n"
            "                      with --frames it goes on until the frames are played)\n"
            "  --watch SECONDS     a line of figures every SECONDS of game time: honey, keys,\n"
-           "                      resident memory, live tweens and routines\n";
+           "                      resident memory, live tweens and routines\n"
+           "A value may also follow its option after \"=\": --frames=600.\n"
+           "\n"
+           "Controls (the mouse is a finger):\n"
+           "  drag from a hive to a node     buy a connection with honey\n"
+           "  click                          tap: choose a node, press a button\n"
+           "  drag elsewhere                 move the view\n"
+           "  wheel, or Ctrl-drag or Shift-drag up and down\n"
+           "                                 pinch: zoom in and out\n"
+           "  Esc                            pause and go on\n"
+           "  F11                            fullscreen and back\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
     out = CommandLine{};
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // --name=value: the value comes with the name instead of after it.
+        std::string a = args[i];
+        std::optional<std::string> attached;
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            attached = a.substr(a.find('=') + 1);
+            a.resize(a.find('='));
+        }
+        bool attachedUsed = false;
         auto value = [&](std::string& v) {
+            if (attached) {
+                v = *attached;
+                attachedUsed = true;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
                 return false;
@@ -82,6 +109,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--verbose" || a == "-v") {
+            out.verbosity = 1;
+        } else if (a == "--quiet" || a == "-q") {
+            out.verbosity = -1;
         } else if (a == "--headless") {
             out.headless = true;
         } else if (a == "--autoplay") {
@@ -171,6 +202,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             error = "unknown option \"" + a + "\"";
             return false;
         }
+        if (attached && !attachedUsed) {
+            error = a + " takes no value";
+            return false;
+        }
     }
     if (out.levels > 0 && !out.autoplay) {
         error = "--levels is for the autoplayer: add --autoplay";
@@ -183,9 +218,11 @@ int RunProgram(const std::vector<std::string>& args) {
     CommandLine cl;
     std::string error;
     if (!ParseCommandLine(args, cl, error)) {
-        std::cerr << "hive-isles: " << error << "\n" << UsageText();
+        Log::Error(error + " (usage: hive-isles --help)");
         return 2;
     }
+    if (cl.verbosity > 0) Log::SetLevel(LogLevel::Debug);
+    if (cl.verbosity < 0) Log::SetLevel(LogLevel::Warning);
     if (cl.help) {
         std::cout << UsageText();
         return 0;
@@ -194,14 +231,22 @@ int RunProgram(const std::vector<std::string>& args) {
         std::cout << "hive-isles " << HIVE_VERSION << "\n";
         return 0;
     }
-    if (cl.command == "check-data") return RunDataCheck(cl.dataDir.empty() ? HIVE_DATA_DIR : cl.dataDir);
     if (cl.command == "stats") {
         // The level reports the game's own kit wrote beside the save.
         std::string why;
         if (PrintLevelStats(PlayerFolder(cl) + "/" + HalvexManager::kFileName, std::cout, why)) return 0;
-        std::cerr << "hive-isles: " << why << "\n";
+        Log::Error(why);
         return 1;
     }
+    if (cl.dataDir.empty()) {
+        cl.dataDir = FindDataDir(error);
+        if (cl.dataDir.empty()) {
+            Log::Error(error);
+            return 1;
+        }
+    }
+    Log::Debug("data from " + cl.dataDir);
+    if (cl.command == "check-data") return RunDataCheck(cl.dataDir);
     return RunGame(cl);
 }
 

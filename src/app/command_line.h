@@ -14,7 +14,7 @@ struct CommandLine {
     bool headless = false;
     int frames = -1;  // -1: until the window closes (headless: a default)
     std::string savePath;  // empty: the user's data directory
-    std::string dataDir;   // empty: the data folder the program was built with
+    std::string dataDir;   // --data; empty: found beside the program (app/data_dir.h)
     std::optional<uint64_t> seed;
     std::string screenshot;
     std::string stateJson;  // --state-json: where the state report goes after the last frame
@@ -24,10 +24,12 @@ struct CommandLine {
     int levels = -1;          // --levels: levels the autoplayer plays (-1: one headless, no end in a window)
     std::string commitTrace;  // --commit-trace: a line per commit that changes where the player stands
     double watchSeconds = 0;  // --watch: a line of engine figures every so many seconds of game time (0: none)
+    int verbosity = 0;        // -v: +1 (debug lines too), -q: -1 (warnings and errors only)
     std::string command;  // "" (play) or "check-data"
 };
 
-// Fills out, or returns an error message naming the bad flag or value.
+// Fills out, or returns an error message naming the bad flag or value. A long option takes
+// its value as the next argument or after "=" (--frames=600).
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
 std::string UsageText();
 

@@ -12,9 +12,22 @@ void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) { _engine.Service<Input>(
 
 void DeviceBridge::FocusChanged(bool focused) {
     if (focused == _focused) return;  // two losses in a row must not save the paused scale
+    const bool was = paused();
     _focused = focused;
+    PauseChanged(was);
+}
+
+void DeviceBridge::PauseToggled() {
+    const bool was = paused();
+    _pausedByPlayer = !_pausedByPlayer;
+    Log::Info(_pausedByPlayer ? "paused (Esc goes on)" : "going on");
+    PauseChanged(was);
+}
+
+void DeviceBridge::PauseChanged(bool wasPaused) {
+    if (paused() == wasPaused) return;
     Time& time = _engine.time();
-    if (!focused) {
+    if (paused()) {
         _scaleBeforePause = time.timeScale();
         time.SetTimeScale(0.0f);
         _engine.Service<AudioService>().SetPaused(true);

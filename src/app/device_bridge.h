@@ -3,7 +3,8 @@
 // (applied at the next frame, like every other touch source); a resize sets the Screen;
 // losing focus pauses the game (time scale 0) and commits the store at once, because a
 // phone may kill a backgrounded game without warning; focus regained restores the time
-// scale that was set before; a quit request is remembered for the loop to end on.
+// scale that was set before; the player's pause (Esc) stops time the same way until asked
+// again; a quit request is remembered for the loop to end on.
 #include "platform/device/touch_sink.h"
 #include "platform/engine.h"
 
@@ -19,14 +20,20 @@ public:
     void FocusChanged(bool focused) override;
     void Resized(glm::ivec2 drawablePixels) override;
     void QuitRequested() override { _quit = true; }
+    void PauseToggled() override;
 
     bool quitRequested() const { return _quit; }
     bool focused() const { return _focused; }
+    // Paused by the player (Esc) or by losing focus.
+    bool paused() const { return !_focused || _pausedByPlayer; }
 
-private:
+  private:
+    void PauseChanged(bool wasPaused);
+
     Engine& _engine;
     bool _quit = false;
     bool _focused = true;
+    bool _pausedByPlayer = false;
     float _scaleBeforePause = 1.0f;
 };
 

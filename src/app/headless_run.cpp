@@ -24,7 +24,7 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
     std::string whyNot;
     auto context = OffscreenGlContext::Create(screen.width(), screen.height(), &whyNot);
     if (!context) {
-        std::cerr << "hive-isles: no screenshot written: " << whyNot << "\n";
+        Log::Error("no screenshot written: " + whyNot);
         return false;
     }
     auto& render = engine.Service<RenderService>();
@@ -50,7 +50,7 @@ EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
         if (auto traced = CommitTraceStore::Wrap(options.store, cl.commitTrace, error))
             options.store = std::move(traced);
         else
-            std::cerr << "hive-isles: " << error << "\n";
+            Log::Error(error);
     }
     if (!cl.dataDir.empty()) options.dataDir = cl.dataDir;
     if (cl.seed) options.seed = *cl.seed;
@@ -74,7 +74,7 @@ int RunHeadless(const CommandLine& cl) {
     if (cl.width > 0 && cl.height > 0) engine.Service<Screen>().SetSize(cl.width, cl.height);
     const StateReport report(engine);
     if (!engine.LoadSceneNow(0)) {
-        std::cerr << "hive-isles: cannot open the first island\n";
+        Log::Error("cannot open the first island");
         return 1;
     }
     PlayWatch watch(engine, cl.watchSeconds, std::cout);

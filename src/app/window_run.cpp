@@ -13,13 +13,17 @@
 #include "platform/device/real_clock.h"
 #include "platform/device/sdl_event_pump.h"
 #include "platform/device/sdl_window.h"
+#include "platform/render/image.h"
 #include "platform/render/render_service.h"
+#include "platform/resources.h"
 
 namespace hive {
 
 int RunWindow(const CommandLine& cl, SdlWindow& window) {
     Engine engine(GameEngineOptions(cl, false));
     OpenPlayerFiles(engine, cl);
+    Image icon;
+    if (LoadImageFile(engine.resources().dataDir() + "/icon.png", icon)) window.SetIcon(icon);
     DeviceBridge bridge(engine);
     bridge.Resized(window.DrawableSize());  // the screen is the drawable, in pixels
     auto& render = engine.Service<RenderService>();
@@ -27,7 +31,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     engine.Service<AudioService>().OpenOutput();
     const StateReport report(engine);
     if (!engine.LoadSceneNow(0)) {
-        std::cerr << "hive-isles: cannot open the first island\n";
+        Log::Error("cannot open the first island");
         render.SetContext(nullptr);
         return 1;
     }
@@ -76,7 +80,7 @@ int RunGame(const CommandLine& cl) {
     std::string whyNot;
     std::unique_ptr<SdlWindow> window = SdlWindow::Create(options, &whyNot);
     if (!window) {
-        std::cerr << "hive-isles: " << whyNot << "; running headless\n";
+        Log::Warn(whyNot + "; running headless");
         return RunHeadless(cl);
     }
     return RunWindow(cl, *window);

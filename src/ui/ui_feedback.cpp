@@ -13,6 +13,12 @@
 #include "presentation/pool_storage.h"
 #include "presentation/pooled_object.h"
 
+// g++ 12 wrongly warns of overlapping copies in "text" + std::string once it inlines them at
+// -O2 and above (its bug 105329); the copies are sound.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace hive {
 
 HIVE_REGISTER_COMPONENT(UIFeedback);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "platform/device/sdl_window.h"
 
 namespace hive {
 namespace {
@@ -48,6 +49,11 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--data"}, false, "--data needs a value"},
         {{"--state-json"}, false, "--state-json needs a value"},
         {{"--state-json", ""}, false, "--state-json needs a file path"},
+        {{"--frames=10", "--save=/tmp/x.db", "--size=720x1280"}, true, ""},
+        {{"--frames="}, false, "--frames needs a whole number"},
+        {{"--headless=yes"}, false, "--headless takes no value"},
+        {{"--fly=high"}, false, "unknown option \"--fly\""},
+        {{"-v", "--quiet"}, true, ""},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -61,6 +67,24 @@ TEST(CommandLine, FlagsAndBadValues) {
     EXPECT_TRUE(cl.headless);
     EXPECT_EQ(cl.frames, 10);
     EXPECT_EQ(*cl.seed, 7u);
+    ASSERT_TRUE(ParseCommandLine({"--frames=12", "--seed=8", "--save=/tmp/a=b.db", "-v"}, cl, error));
+    EXPECT_EQ(cl.frames, 12);
+    EXPECT_EQ(*cl.seed, 8u);
+    EXPECT_EQ(cl.savePath, "/tmp/a=b.db") << "only the first = splits";
+    EXPECT_EQ(cl.verbosity, 1);
+    ASSERT_TRUE(ParseCommandLine({"-q"}, cl, error));
+    EXPECT_EQ(cl.verbosity, -1);
+}
+
+TEST(CommandLine, HelpListsTheControlsAndTheWindowsSize) {
+    const std::string usage = UsageText();
+    const WindowOptions window;
+    EXPECT_NE(usage.find(std::to_string(window.width) + "x" + std::to_string(window.height)),
+              std::string::npos)
+        << usage;
+    for (const char* control :
+         {"wheel", "Ctrl-drag", "Shift-drag", "Esc", "F11", "-v, --verbose", "-q, --quiet"})
+        EXPECT_NE(usage.find(control), std::string::npos) << control;
 }
 
 int RunBinary(const std::string& args, std::string* out = nullptr, const std::string& env = "") {
@@ -178,6 +202,25 @@ TEST(Program, ScreenshotsHeadlessAndInAWindowAndOneLineWhenNoneCanBeMade) {
     const std::string window = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
     EXPECT_EQ(RunBinary("--frames 3 --screenshot " + dir + "/c.png" + save, &out, window), 0) << out;
     EXPECT_EQ(PngSize(dir + "/c.png"), glm::ivec2(540, 960)) << "the portrait window: " << out;
+}
+
+// Whatever the machine has for sound, the terminal gets the game's own lines only: the sound
+// library's driver chatter goes to the debug log, and -q leaves only warnings and errors.
+TEST(Program, EveryLineIsTheGamesOwnAndQuietSaysOnlyWarnings) {
+    const std::string dir = testing::TempDir() + "/hive_lines_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string window = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ";
+    std::string out;
+    EXPECT_EQ(RunBinary("--frames 2 --save " + dir + "/save.db", &out, window), 0) << out;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_EQ(out.compare(start, 11, "hive-isles:"), 0) << out.substr(start, end - start);
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+
+    EXPECT_EQ(RunBinary("-q --headless --frames 2 --save " + dir + "/save.db", &out), 0) << out;
+    EXPECT_EQ(out.find("info:"), std::string::npos) << out;
+    EXPECT_EQ(RunBinary("-v --headless --frames=2 --save " + dir + "/save.db", &out), 0) << out;
+    EXPECT_NE(out.find("debug: data from "), std::string::npos) << out;
 }
 
 }  // namespace

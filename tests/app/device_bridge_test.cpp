@@ -140,5 +140,27 @@ TEST_F(DeviceBridgeTest, FocusPausesAndSavesResizeSetsTheScreenQuitIsRemembered)
     EXPECT_TRUE(bridge.quitRequested());
 }
 
+TEST_F(DeviceBridgeTest, EscPausesUntilPressedAgainWhateverTheFocusDoes) {
+    game.time().SetTimeScale(0.5f);
+    const int before = commits;
+    bridge.PauseToggled();
+    EXPECT_TRUE(bridge.paused());
+    EXPECT_EQ(game.time().timeScale(), 0.0f);
+    EXPECT_EQ(commits, before + 1);
+    Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(game.time().timeScale(), 0.0f) << "focus coming back does not end the player's pause";
+    bridge.PauseToggled();
+    EXPECT_FALSE(bridge.paused());
+    EXPECT_EQ(game.time().timeScale(), 0.5f);
+
+    Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    bridge.PauseToggled();  // pressed while away: paused twice over, one scale to come back to
+    Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(game.time().timeScale(), 0.0f);
+    bridge.PauseToggled();
+    EXPECT_EQ(game.time().timeScale(), 0.5f);
+}
+
 }  // namespace
 }  // namespace hive

@@ -1,13 +1,41 @@
 // The desktop's sound device: SDL's audio in push mode, queued from the game's thread.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/device/audio_device.h"
+#include "platform/log.h"
 
 namespace hive {
 
 namespace {
+
+// ALSA prints its own complaints on standard error (a machine without a sound card gets
+// eight "ALSA lib" lines as SDL probes it). They go to the debug log instead: -v shows them.
+// SDL loads ALSA itself at run time, so it is reached the same way, and only if present.
+void AlsaToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    Log::Debug(Str("sound: ALSA: ", function ? function : "", ": ", text));
+}
+
+void RouteAlsaMessagesToTheLog() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    // Kept open for the rest of the run: SDL's own dlopen then shares this instance.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(&AlsaToLog);
+}
 
 class SdlAudioDevice final : public AudioDevice {
   public:
@@ -18,6 +46,7 @@ class SdlAudioDevice final : public AudioDevice {
     }
 
     bool Open(int sampleRate, std::string& whyNot) {
+        RouteAlsaMessagesToTheLog();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             whyNot = SDL_GetError();
             return false;

@@ -15,6 +15,14 @@ void SdlEventPump::Pump(DeviceListener& out) {
                                               event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
             UpdateGeometry();
         }
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            // A desktop's keys: Esc pauses and goes on, F11 switches fullscreen.
+            if (event.key.keysym.sym == SDLK_ESCAPE) out.PauseToggled();
+            if (event.key.keysym.sym == SDLK_F11) {
+                _window.ToggleFullscreen();
+                UpdateGeometry();
+            }
+        }
         _mapper.Handle(event, SDL_GetModState(), out);
     }
     _mapper.Tick(SDL_GetTicks(), out);

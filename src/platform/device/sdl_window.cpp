@@ -84,4 +84,24 @@ glm::ivec2 SdlWindow::WindowSize() const {
 
 void SdlWindow::Present() { SDL_GL_SwapWindow(_window); }
 
+void SdlWindow::ToggleFullscreen() {
+    const bool to = !fullscreen();
+    if (SDL_SetWindowFullscreen(_window, to ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warn(Str("window: cannot switch fullscreen (", SDL_GetError(), ")"));
+}
+
+bool SdlWindow::fullscreen() const {
+    return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::SetIcon(const Image& icon) {
+    if (icon.empty()) return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels.data()), icon.width, icon.height,
+                                           32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(_window, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace hive

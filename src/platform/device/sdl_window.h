@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/render/gl_context.h"
+#include "platform/render/image.h"
 
 namespace hive {
 
@@ -33,6 +34,11 @@ public:
     void Present() override;
 
     glm::ivec2 WindowSize() const;  // points, what SDL's mouse events use
+    // Fullscreen at the desktop's resolution, or back to the window it was.
+    void ToggleFullscreen();
+    bool fullscreen() const;
+    // The picture the desktop shows for the window (RGBA, rows from the top).
+    void SetIcon(const Image& icon);
     SDL_Window* handle() const { return _window; }
 
 private:

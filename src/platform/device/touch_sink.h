@@ -22,6 +22,8 @@ public:
     virtual void FocusChanged(bool focused) {}
     virtual void Resized(glm::ivec2 drawablePixels) {}
     virtual void QuitRequested() {}
+    // The player asks to pause, or to go on (Esc on a desktop).
+    virtual void PauseToggled() {}
 };
 
 }  // namespace hive
