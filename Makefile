@@ -99,7 +99,7 @@ install: release
 
 # Applies .clang-format to every C++ file; scripts/check-format lists the files it would change.
 format:
-	@scripts/install-deps clang-format
+	@scripts/install-deps format
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
