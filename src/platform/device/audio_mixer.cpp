@@ -13,39 +13,13 @@ float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0
 
 AudioMixer::AudioMixer(int sampleRate) : _sampleRate(sampleRate > 0 ? sampleRate : kDefaultRate) {}
 
-AudioMixer::Voice* AudioMixer::Get(VoiceId id) {
-    if (id.index == 0 || id.index > _voices.size()) return nullptr;
-    Voice& v = _voices[id.index - 1];
-    return v.alive && v.generation == id.generation ? &v : nullptr;
-}
+AudioMixer::Voice* AudioMixer::Get(VoiceId id) { return _voices.Get(id); }
 
-const AudioMixer::Voice* AudioMixer::Get(VoiceId id) const { return const_cast<AudioMixer*>(this)->Get(id); }
+const AudioMixer::Voice* AudioMixer::Get(VoiceId id) const { return _voices.Get(id); }
 
-VoiceId AudioMixer::CreateVoice() {
-    uint32_t slot;
-    if (!_free.empty()) {
-        slot = _free.back();
-        _free.pop_back();
-    } else {
-        _voices.emplace_back();
-        slot = static_cast<uint32_t>(_voices.size() - 1);
-    }
-    Voice& v = _voices[slot];
-    uint32_t generation = v.generation;
-    v = Voice{};
-    v.generation = generation;
-    v.alive = true;
-    return VoiceId{slot + 1, generation};
-}
+VoiceId AudioMixer::CreateVoice() { return _voices.Insert(Voice{}); }
 
-void AudioMixer::DestroyVoice(VoiceId id) {
-    Voice* v = Get(id);
-    if (!v) return;
-    v->alive = false;
-    v->clip.reset();
-    ++v->generation;
-    _free.push_back(id.index - 1);
-}
+void AudioMixer::DestroyVoice(VoiceId id) { _voices.Erase(id); }
 
 void AudioMixer::SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) {
     if (Voice* v = Get(id)) {
@@ -97,9 +71,8 @@ void AudioMixer::SetMasterVolume(float volume) { _master = Clamp01(volume); }
 void AudioMixer::Mix(float* out, int frames) {
     if (!out || frames <= 0) return;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
-    for (size_t slot = 0; slot < _voices.size(); ++slot) {
-        Voice& v = _voices[slot];
-        if (!v.alive || !v.playing || !v.clip) continue;
+    _voices.ForEach([&](VoiceId id, Voice& v) {
+        if (!v.playing || !v.clip) return;
         int start = 0;
         if (v.delayFrames > 0) {
             int64_t wait = std::min<int64_t>(v.delayFrames, frames);
@@ -133,8 +106,8 @@ void AudioMixer::Mix(float* out, int frames) {
             v.position += step;
         }
         if (v.position >= count) v.playing = false;
-        if (!v.playing && v.oneShot) DestroyVoice(VoiceId{static_cast<uint32_t>(slot + 1), v.generation});
-    }
+        if (!v.playing && v.oneShot) DestroyVoice(id);
+    });
 }
 
 void AudioMixer::MixS16(int16_t* out, int frames) {

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "platform/device/audio_clip.h"
+#include "platform/slot_map.h"
 
 namespace hive {
 
-struct VoiceId {
-    uint32_t index = 0;  // 0 is no voice
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    bool operator==(const VoiceId&) const = default;
-};
+using VoiceId = SlotId;  // the null id is no voice
 
 class AudioMixer {
 public:
@@ -50,8 +46,6 @@ public:
 
 private:
     struct Voice {
-        uint32_t generation = 1;
-        bool alive = false;
         bool oneShot = false;
         bool playing = false;
         std::shared_ptr<const AudioClip> clip;
@@ -65,8 +59,7 @@ private:
 
     int _sampleRate;
     float _master = 1.0f;
-    std::vector<Voice> _voices;  // slot index + 1 is the id's index
-    std::vector<uint32_t> _free;
+    SlotMap<Voice> _voices;
     std::vector<float> _scratch;
 };
 

@@ -10,7 +10,7 @@ void Routine::promise_type::unhandled_exception() noexcept {
     Log::Error("a routine stopped on an exception");
 }
 
-bool RoutineHandle::isRunning() const { return _service && _service->Find(_slot, _generation); }
+bool RoutineHandle::isRunning() const { return _service && _service->Find(_id); }
 
 void RoutineHandle::Stop() const {
     if (_service) _service->Stop(*this);
@@ -25,9 +25,10 @@ RoutineService::~RoutineService() {
     for (uint32_t i = 0; i < _entries.size(); ++i) Drop(i);
 }
 
-RoutineService::Entry* RoutineService::Find(uint32_t slot, uint32_t generation) {
-    if (slot >= _slots.size() || _slots[slot].generation != generation || _slots[slot].dense == kNone) return nullptr;
-    Entry& e = _entries[_slots[slot].dense];
+RoutineService::Entry* RoutineService::Find(SlotId id) {
+    const uint32_t* index = _slots.Get(id);
+    if (!index) return nullptr;
+    Entry& e = _entries[*index];
     return e.alive ? &e : nullptr;
 }
 
@@ -39,18 +40,10 @@ RoutineHandle RoutineService::Start(Component* owner, Routine routine) {
                       " is not live, so the routine handed to it does not run"));
         return {};  // the routine's frame goes with it
     }
-    uint32_t slot;
-    if (!_freeSlots.empty()) {
-        slot = _freeSlots.back();
-        _freeSlots.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(_slots.size());
-        _slots.emplace_back();
-    }
     const uint32_t index = static_cast<uint32_t>(_entries.size());
-    _slots[slot].dense = index;
-    _entries.push_back(Entry{routine.Release(), owner->id(), slot, true, false});
-    const RoutineHandle handle(this, slot, _slots[slot].generation);
+    const SlotId id = _slots.Insert(index);
+    _entries.push_back(Entry{routine.Release(), owner->id(), id, true, false});
+    const RoutineHandle handle(this, id);
     Resume(index);
     return handle;
 }
@@ -87,8 +80,8 @@ void RoutineService::Drop(uint32_t index) {
 }
 
 void RoutineService::Stop(const RoutineHandle& handle) {
-    if (handle._service != this || !Find(handle._slot, handle._generation)) return;
-    Drop(_slots[handle._slot].dense);
+    if (handle._service != this || !Find(handle._id)) return;
+    Drop(*_slots.Get(handle._id));
 }
 
 void RoutineService::StopAll(const Component* owner) {
@@ -145,14 +138,11 @@ void RoutineService::OnFrame(FramePhase phase) {
         if (e.alive) {
             if (w != r) {
                 _entries[w] = e;
-                _slots[e.slot].dense = static_cast<uint32_t>(w);
+                *_slots.Get(e.id) = static_cast<uint32_t>(w);
             }
             ++w;
         } else {
-            Slot& s = _slots[e.slot];
-            if (++s.generation == 0) s.generation = 1;
-            s.dense = kNone;
-            _freeSlots.push_back(e.slot);
+            _slots.Erase(e.id);
         }
     }
     _entries.resize(w);

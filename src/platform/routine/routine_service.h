@@ -14,6 +14,7 @@
 
 #include "platform/engine.h"
 #include "platform/routine/routine.h"
+#include "platform/slot_map.h"
 
 namespace hive {
 
@@ -29,10 +30,9 @@ public:
 
 private:
     friend class RoutineService;
-    RoutineHandle(RoutineService* s, uint32_t slot, uint32_t generation) : _service(s), _slot(slot), _generation(generation) {}
+    RoutineHandle(RoutineService* s, SlotId id) : _service(s), _id(id) {}
     RoutineService* _service = nullptr;
-    uint32_t _slot = 0;
-    uint32_t _generation = 0;
+    SlotId _id;
 };
 
 class RoutineService : public EngineService {
@@ -56,21 +56,16 @@ public:
 
 private:
     friend class RoutineHandle;
-    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     struct Entry {
         Routine::Handle frame;  // null once freed
         ObjectId owner;
-        uint32_t slot;
+        SlotId id;  // its handle's id; the slot holds the entry's index
         bool alive;
         bool running;  // inside its resume: its frame is freed when the resume returns
     };
-    struct Slot {
-        uint32_t generation = 1;
-        uint32_t dense = kNone;
-    };
 
-    Entry* Find(uint32_t slot, uint32_t generation);
+    Entry* Find(SlotId id);
     void Resume(uint32_t index);
     void Drop(uint32_t index);
     bool Ready(const Routine::promise_type& p) const;
@@ -78,8 +73,7 @@ private:
 
     Engine& _engine;
     std::vector<Entry> _entries;  // start order
-    std::vector<Slot> _slots;
-    std::vector<uint32_t> _freeSlots;
+    SlotMap<uint32_t> _slots;     // handle id -> index in _entries, until the entry is squeezed out
     Subscription _disabled;
 };
 

@@ -1,0 +1,93 @@
+#pragma once
+// SlotMap<T>: the engine's one id scheme. Values live in slots; an id names a slot index and
+// the slot's generation, so an id kept after its value was erased finds nothing instead of a
+// newcomer in the same slot. Scene objects, sound voices and routines all hand out ids made
+// here (ObjectId, VoiceId and the routine handles are SlotIds).
+//
+// Slot 0 is never handed out, so the default id is the null id. Erasing frees the slot for
+// reuse and bumps its generation (skipping 0, so a wrapped generation never matches a null or
+// default id). Values never move while they live: pointers from Get stay good until the
+// slot is erased or another Insert grows the map.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace hive {
+
+struct SlotId {
+    uint32_t index = 0;  // 0 is the null id
+    uint32_t generation = 0;
+    bool operator==(const SlotId&) const = default;
+    explicit operator bool() const { return index != 0; }
+};
+
+template <class T>
+class SlotMap {
+public:
+    SlotMap() : _slots(1) {}
+
+    SlotId Insert(T value) {
+        uint32_t index;
+        if (!_free.empty()) {
+            index = _free.back();
+            _free.pop_back();
+        } else {
+            index = static_cast<uint32_t>(_slots.size());
+            _slots.emplace_back();
+        }
+        Slot& s = _slots[index];
+        s.value = std::move(value);
+        s.live = true;
+        ++_live;
+        return SlotId{index, s.generation};
+    }
+
+    // False (and nothing done) for an id that names no live value.
+    bool Erase(SlotId id) {
+        if (!Get(id)) return false;
+        Slot& s = _slots[id.index];
+        s.value = T{};  // let go of what the value holds now, not when the slot is reused
+        s.live = false;
+        if (++s.generation == 0) s.generation = 1;
+        _free.push_back(id.index);
+        --_live;
+        return true;
+    }
+
+    // The live value an id names, or null. Inline and branch-light: objects resolve their
+    // references through this every frame.
+    T* Get(SlotId id) {
+        if (id.index >= _slots.size()) return nullptr;
+        Slot& s = _slots[id.index];
+        return s.live && s.generation == id.generation ? &s.value : nullptr;
+    }
+    const T* Get(SlotId id) const { return const_cast<SlotMap*>(this)->Get(id); }
+    bool Contains(SlotId id) const { return Get(id) != nullptr; }
+
+    size_t size() const { return _live; }
+    bool empty() const { return _live == 0; }
+
+    // Calls fn(SlotId, T&) for every live value in slot order; fn may erase the value it is
+    // given (and then not touch it again), but inserts nothing.
+    template <class F>
+    void ForEach(F&& fn) {
+        const size_t n = _slots.size();
+        for (size_t i = 1; i < n; ++i) {
+            Slot& s = _slots[i];
+            if (s.live) fn(SlotId{static_cast<uint32_t>(i), s.generation}, s.value);
+        }
+    }
+
+private:
+    struct Slot {
+        T value{};
+        uint32_t generation = 1;
+        bool live = false;
+    };
+    std::vector<Slot> _slots;  // [0] is never used
+    std::vector<uint32_t> _free;
+    size_t _live = 0;
+};
+
+}  // namespace hive
