@@ -38,7 +38,7 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
 bool WriteStateReport(const StateReport& report, const std::string& path) {
     std::string error;
     if (report.Write(path, error)) return true;
-    std::cerr << "hive-isles: " << error << "\n";
+    Log::Error(error);
     return false;
 }
 

@@ -16,7 +16,8 @@ namespace hive {
 HIVE_REGISTER_COMPONENT(IslandSwitcher);
 
 int IslandSwitcher::SceneOfLevel(int32_t level) {
-    return level <= 3 ? level - 1 : 0;
+    // A stored level below 1 is damage, not a level: the first island (and no overflow).
+    return level >= 1 && level <= 3 ? level - 1 : 0;
 }
 
 int32_t IslandSwitcher::NextIslandCost() const {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "bees/beehive.h"
 #include "flowers/flower_box.h"
 #include "platform/ui/ui_image.h"
@@ -30,7 +32,7 @@ void ClearZone(TestGame& game, const std::string& name) {
 // The program opens scene 0; the stored level sends it on. Nothing of scene 0 takes a first
 // frame, so its save system replays nothing there (zone names repeat from island to island).
 TEST(IslandSwitcher, TheStoredLevelOpensItsIslandWithoutStartingTheFirst) {
-    const struct { int level, scene; } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {7, 0}, {0, 0}};
+    const struct { int level, scene; } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {7, 0}, {0, 0}, {-5, 0}, {INT32_MIN, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         TestGame game;
