@@ -671,8 +671,13 @@ def next_first_connection(island):
     as zone ratio times length, before the price factor: the next-island button asks for at least
     this much times the factor, so nobody arrives without the honey for a first bee."""
     import balance  # it builds on this module
-    following = ISLANDS[(ISLANDS.index(island) + 1) % len(ISLANDS)]
-    return round(balance.Sim(following).first_connection_base(), 4)
+    i = ISLANDS.index(island)
+    # From level 4 on every level is the first island again: its button may lead to the second
+    # island (level 1) or to itself, and asks for the dearer of the two.
+    following = [ISLANDS[i + 1]] if i + 1 < len(ISLANDS) else [ISLANDS[0]]
+    if i == 0:
+        following.append(ISLANDS[0])
+    return round(max(balance.Sim(f).first_connection_base() for f in following), 4)
 
 
 def systems(island, vertex_paths):

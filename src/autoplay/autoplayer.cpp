@@ -17,7 +17,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
-#include "progress/store_keys.h"
 #include "progress/user_data.h"
 
 namespace hive {
@@ -409,21 +408,9 @@ void Autoplayer::PlanMoveOn() {
         return tap;
     });
     Wait(1.0);
-    Do([this] {
-        if (UserData::Level != _current.level) return;
-        // A scene without an island switcher: the button answers nothing. Move on the way the
-        // switcher does, so the levels after it can still be played: the store is wiped for the
-        // new island, and the price factor, which the next selector reads before that wipe,
-        // is kept.
-        KeyValueStore& store = _engine.store();
-        const bool hasFactor = store.HasKey(kConnectionKoeffKey);
-        const float factor = store.GetFloat(kConnectionKoeffKey);
-        UserData::Level += 1;
-        store.DeleteAll();
-        if (hasFactor) store.SetFloat(kConnectionKoeffKey, factor);
-        store.SetInt(kLevelKey, UserData::Level);
-        _engine.LoadScene(UserData::Level <= 3 ? UserData::Level - 1 : 0);
-    });
+    // A button that did not take us on (honey short of what it asks after all) is tried again
+    // at the next decision.
+    Do([this] { _movingOn = false; });
 }
 
 // A pixel where a tap lands on the object's own collider and on no UI: its middle when that is

@@ -49,7 +49,7 @@ class Autoplayer {
     struct Options {
         int levels = 1;  // levels to play; 0: no end
         // A level not done after this much game time counts as stuck and ends the play.
-        double levelLimitSeconds = 6 * 3600.0;
+        double levelLimitSeconds = 24 * 3600.0;
         int fingerId = 9;  // clear of the mouse's finger in a window
     };
     Autoplayer(Engine& engine, Options options);
