@@ -30,9 +30,6 @@ constexpr double kIdleSeconds = 2.0;
 // A bee bought for a bee-less hive has to leave this much honey over the upgrade being saved for.
 constexpr int32_t kBeeMargin = 60;
 
-Vec2 Centre(const ScreenRect& r) {
-    return Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-}
 
 // A pixel of a UI object's rectangle where a touch reaches that object (or a child of it) and not
 // something over it: its middle, else another point inside. False when it is not on show.
