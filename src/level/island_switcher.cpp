@@ -1,6 +1,7 @@
 #include "level/island_switcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -90,7 +91,8 @@ void IslandSwitcher::TryBuyIsland() {
     _movingOn = true;
     Tween::KillAll();
     LevelEnded.Raise();
-    ++UserData::Level;
+    // A stored level at the integer limit (a damaged save) stays there rather than overflow.
+    if (UserData::Level < INT32_MAX) ++UserData::Level;
     KeyValueStore& store = Engine::Current().store();
     store.SetInt(kNeedLoadKey, 1);
     store.SetInt(kLevelKey, UserData::Level);

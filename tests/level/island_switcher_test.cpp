@@ -32,7 +32,9 @@ void ClearZone(TestGame& game, const std::string& name) {
 // The program opens scene 0; the stored level sends it on. Nothing of scene 0 takes a first
 // frame, so its save system replays nothing there (zone names repeat from island to island).
 TEST(IslandSwitcher, TheStoredLevelOpensItsIslandWithoutStartingTheFirst) {
-    const struct { int level, scene; } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {7, 0}, {0, 0}, {-5, 0}, {INT32_MIN, 0}};
+    const struct { int level, scene; } cases[] = {{1, 0}, {2, 1},  {3, 2},         {4, 0},
+                                                  {7, 0}, {0, 0},  {-5, 0},        {INT32_MIN, 0},
+                                                  {INT32_MAX, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         TestGame game;
@@ -101,6 +103,19 @@ TEST(IslandSwitcher, FlowerZone14FinishesTheIslandAndTheButtonMovesOnWithTheHone
     EXPECT_FALSE(store.HasKey(kActionNumberKey)) << "the new island's log is empty";
     EXPECT_FALSE(store.HasKey("FlowerZone_1"));
     EXPECT_FALSE(game.Get<FlowerBox>("FlowerZone_14")->IsBought());
+}
+
+TEST(IslandSwitcher, TheLastLevelThereIsStaysTheLastWhenTheIslandIsBought) {
+    TestGame game;
+    game.store().SetInt(kLevelKey, INT32_MAX);
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step();
+    ClearZone(game, "FlowerZone_14");
+    UserData::Honey = game.Get<IslandSwitcher>("Switcher")->NextIslandCost();
+    ButtonAt(game, "NextIsland")->Click();
+    game.Step(2);
+    EXPECT_EQ(UserData::Level, INT32_MAX);
+    EXPECT_EQ(game.engine().activeSceneBuildIndex(), 0);
 }
 
 TEST(IslandSwitcher, MovingOnFromTheThirdIslandComesBackToTheFirst) {
