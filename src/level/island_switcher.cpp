@@ -1,8 +1,8 @@
 #include "level/island_switcher.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "flowers/flower_box.h"
