@@ -27,7 +27,11 @@ std::string StateReport::Json() const {
     nlohmann::json connections = nlohmann::json::array();
     nlohmann::json zones = nlohmann::json::object();
     nlohmann::json hives = nlohmann::json::object();
-    for (const auto& [name, pieces] : _cleared) zones[name] = {{"state", "cleared"}, {"pieces", pieces}};
+    // A cleared zone's count as stored: the rest of a bee's load, taken in the frame of the
+    // clearing, takes it below 0, and a restart restores it from there.
+    const KeyValueStore& store = _engine.store();
+    for (const auto& [name, pieces] : _cleared)
+        zones[name] = {{"state", "cleared"}, {"pieces", store.HasKey(name) ? store.GetInt(name) : pieces}};
     if (Scene* scene = _engine.activeScene()) {
         for (GameObject* root : scene->roots()) {
             for (IslandGraph* graph : root->GetComponentsInChildren<IslandGraph>(true))

@@ -6,7 +6,8 @@
 //    "zones": {"FlowerZone_1": {"state": "cleared", "pieces": 0}, ...},
 //    "hives": {"Beehive_1": {"level": 2}, ...}}
 // A zone is "locked" while a neighbour is still a flower zone, "buyable" once none is,
-// "bought", or "cleared"; "pieces" is the count left (as it stood when a zone was cleared).
+// "bought", or "cleared"; "pieces" is the count left (for a cleared zone as stored, which the
+// last bee's load may have taken below 0).
 // Every beehive of the island is listed, hidden ones and those of cleared zones included.
 #include <map>
 #include <string>
