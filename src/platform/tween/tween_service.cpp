@@ -522,12 +522,12 @@ int TweenService::sequenceCount() const {
 // the frame.
 [[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, Record& t, float dt) {
     // The common frame of a tween: started, target there, not ending. Anything else (first
-    // frame, last frame, repeats, a target gone, turns and shakes) takes the full path. The
+    // frame, last frame, repeats, a target gone, shakes, UI sizes) takes the full path. The
     // target is checked and written through its transform's entry in the store: records and
     // entries are both read in order, and the object itself is never touched.
     const float elapsed = t.elapsed + dt;
     if ((t.flags & (kAlive | kStarted | kSnap | kFinished)) != (kAlive | kStarted) || !(elapsed < t.duration) ||
-        t.kind > Kind::Scale)
+        t.kind > Kind::LookAt)
         return false;
     detail::TransformNode& n = store.node(t.node);
     if (n.generation != t.nodeGeneration) return false;
@@ -539,6 +539,17 @@ int TweenService::sequenceCount() const {
         e = 1.0f - u * u;
     } else if (t.ease != Ease::Linear) {
         e = detail::EaseCurve(t.ease, p);
+    }
+    if (t.kind >= Kind::Rotate) {
+        // Turns, as Transform::SetRotation / SetLocalRotation would write them.
+        const Quat q = glm::slerp(ToQuat(t.from), ToQuat(t.to), e);
+        if (t.kind == Kind::LocalRotate || n.parent == detail::kNoTransform) {
+            n.localRotation = glm::normalize(q);
+        } else {
+            n.localRotation = glm::normalize(glm::inverse(store.WorldRotation(n.parent)) * q);
+        }
+        if (!n.dirty) store.MarkDirty(t.node);
+        return true;
     }
     // Each lane straight into the entry: no vector through the stack on the way.
     const float x = t.from.x + (t.to.x - t.from.x) * e;
