@@ -10,9 +10,11 @@
 #include "autoplay/autoplayer.h"
 #include "app/state_report.h"
 #include "platform/audio/audio_service.h"
+#include "platform/device/frame_pacer.h"
 #include "platform/device/real_clock.h"
 #include "platform/device/sdl_event_pump.h"
 #include "platform/device/sdl_window.h"
+#include "platform/math.h"
 #include "platform/render/image.h"
 #include "platform/render/render_service.h"
 #include "platform/resources.h"
@@ -48,20 +50,47 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
 
     SdlEventPump pump(window);
     RealClock clock;
+    // Without vsync (a virtual display, some drivers) the swap returns at once and the loop would
+    // spin: the pacer keeps it to the display's rate, and to a few frames a second once the
+    // picture has stood still for a second. A picture that did not change is not drawn again.
+    FramePacer pacer(window.RefreshRate());
+    render.SetSkipUnchangedFrames(true);
+    const int idleAfterFrames = TruncToInt(pacer.refreshRate());
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     bool shot = false;
     for (int frame = 0; cl.frames < 0 || frame < cl.frames; ++frame) {
-        pump.Pump(bridge);
+        const int events = pump.Pump(bridge);
         if (bridge.quitRequested()) break;
         if (player) {
             if (player->done() && cl.frames < 0) break;
             player->BeforeFrame();
         }
+        const bool lastFrame = cl.frames >= 0 && frame + 1 == cl.frames;
+        // Anything from the window (a touch, an uncovering, a resize) draws the next frame.
+        if (events > 0 || (lastFrame && !cl.screenshot.empty())) render.RequestRedraw();
         engine.Step(static_cast<float>(clock.Tick()));
         watch.AfterFrame();
-        if (!cl.screenshot.empty() && frame + 1 == cl.frames) shot = render.SaveScreenshot(cl.screenshot);
-        window.Present();
+        if (!cl.screenshot.empty() && lastFrame) shot = render.SaveScreenshot(cl.screenshot);
+        if (render.drewLastFrame()) {
+            const double swapStart = seconds();
+            window.Present();
+            pacer.SwapTook(seconds() - swapStart);
+        }
         // Paused in the background: no need to spin through frames nobody sees.
-        if (!bridge.focused()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!bridge.focused()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        // The autoplayer touches the screen by itself: a watched game is never idle.
+        const bool idle = events == 0 && !player && render.unchangedFrames() >= idleAfterFrames;
+        const double wait = pacer.WaitBeforeNextFrame(seconds(), idle);
+        if (wait <= 0) continue;
+        if (idle) {
+            pump.WaitForEvent(wait);  // a touch ends the wait at once
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
     }
     if (!cl.screenshot.empty() && !shot) shot = render.RenderNow() && render.SaveScreenshot(cl.screenshot);
     engine.store().Commit();

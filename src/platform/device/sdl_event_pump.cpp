@@ -1,5 +1,9 @@
 #include "platform/device/sdl_event_pump.h"
 
+#include <algorithm>
+
+#include "platform/math.h"
+
 namespace hive {
 
 SdlEventPump::SdlEventPump(SdlWindow& window, PinchSettings pinch) : _window(window), _mapper(pinch) {
@@ -8,9 +12,17 @@ SdlEventPump::SdlEventPump(SdlWindow& window, PinchSettings pinch) : _window(win
 
 void SdlEventPump::UpdateGeometry() { _mapper.SetGeometry(_window.WindowSize(), _window.DrawableSize()); }
 
-void SdlEventPump::Pump(DeviceListener& out) {
+void SdlEventPump::WaitForEvent(double seconds) {
+    if (!(seconds > 0)) return;
+    // Whole milliseconds, at least one; a wait of more than a minute is nobody's frame.
+    SDL_WaitEventTimeout(nullptr, std::clamp(TruncToInt(seconds * 1000.0 + 0.5), 1, 60000));
+}
+
+int SdlEventPump::Pump(DeviceListener& out) {
     SDL_Event event;
+    int count = 0;
     while (SDL_PollEvent(&event)) {
+        ++count;
         if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                               event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
             UpdateGeometry();
@@ -26,6 +38,7 @@ void SdlEventPump::Pump(DeviceListener& out) {
         _mapper.Handle(event, SDL_GetModState(), out);
     }
     _mapper.Tick(SDL_GetTicks(), out);
+    return count;
 }
 
 }  // namespace hive

@@ -11,7 +11,11 @@ namespace hive {
 class SdlEventPump {
 public:
     explicit SdlEventPump(SdlWindow& window, PinchSettings pinch = {});
-    void Pump(DeviceListener& out);
+    // Returns how many events there were: any at all (a touch, an uncovered window) means the
+    // picture may need drawing again.
+    int Pump(DeviceListener& out);
+    // Waits up to `seconds` for the next event, leaving it queued for the next Pump.
+    void WaitForEvent(double seconds);
     SdlInputMapper& mapper() { return _mapper; }
 
 private:

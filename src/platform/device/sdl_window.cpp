@@ -82,6 +82,12 @@ glm::ivec2 SdlWindow::WindowSize() const {
     return {w, h};
 }
 
+double SdlWindow::RefreshRate() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(_window, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void SdlWindow::Present() { SDL_GL_SwapWindow(_window); }
 
 void SdlWindow::ToggleFullscreen() {

@@ -39,6 +39,8 @@ public:
     bool fullscreen() const;
     // The picture the desktop shows for the window (RGBA, rows from the top).
     void SetIcon(const Image& icon);
+    // The refresh rate of the display the window is on, in Hz; 0 when the display does not say.
+    double RefreshRate() const;
     SDL_Window* handle() const { return _window; }
 
 private:

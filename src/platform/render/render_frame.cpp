@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/render/frame_hash.h"
+
 namespace hive {
 
 glm::mat4 RenderCamera::View() const {
@@ -47,6 +49,39 @@ void RenderFrame::Clear() {
         if (item.kind == UiItemKind::Text) spareTexts.push_back(std::move(item.text));
     ui.clear();
     post = PostProcessSettings{};
+}
+
+namespace detail {
+
+void HashWorld(const RenderFrame& frame, FrameHasher& f) {
+    const RenderCamera& camera = frame.camera;
+    f.Value(camera.position), f.Value(camera.rotation), f.Value(camera.orthographicSize);
+    f.Value(camera.nearClip), f.Value(camera.farClip), f.Value(camera.aspect);
+    f.Value(frame.light.direction), f.Value(frame.light.color), f.Value(frame.light.ambient);
+    f.Value(frame.clearColor);
+    f.Value(frame.post.active), f.Value(frame.post.darken), f.Value(frame.post.blurRadius);
+    f.List(frame.meshes);
+    f.List(frame.ribbons);
+    f.List(frame.ribbonPoints);
+    f.List(frame.particles);
+}
+
+}  // namespace detail
+
+uint64_t RenderFrame::Fingerprint() const {
+    detail::FrameHasher f;
+    detail::HashWorld(*this, f);
+    f.Value(ui.size());
+    for (const UiItem& item : ui) {
+        // Field by field: the item has padding between its small fields.
+        f.Value(item.kind), f.Value(item.rect), f.Value(item.color), f.Value(item.stencil);
+        f.Value(item.stencilRef), f.Value(item.maskVisible), f.Value(item.texture), f.Value(item.uv);
+        f.Value(item.font), f.Value(item.layout.size), f.Value(item.layout.align);
+        f.Value(item.layout.verticalAlign), f.Value(item.layout.wrap);
+        f.Value(item.text.size());
+        f.Bytes(item.text.data(), item.text.size());
+    }
+    return f.h;
 }
 
 void RenderFrame::AddMesh(MeshId mesh, const glm::mat4& world, const Material& material) {

@@ -126,6 +126,9 @@ struct RenderFrame {
 
     // Empties every list but keeps their storage, label texts included.
     void Clear();
+    // A number that changes with anything drawn (camera, light, every item); two frames with the
+    // same fingerprint show the same picture, bar a hash collision.
+    uint64_t Fingerprint() const;
 
     void AddMesh(MeshId mesh, const glm::mat4& world, const Material& material);
     void AddRibbon(const glm::vec3* points, size_t count, float width, glm::vec4 color,

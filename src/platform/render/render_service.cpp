@@ -51,6 +51,7 @@ RenderService::~RenderService() = default;
 void RenderService::SetContext(GlContext* context) {
     _renderer.reset();
     _context = context;
+    _redraw = true;
     for (CachedMesh& m : _meshes) m.id = MeshId::None;
     _sprites.clear();
     if (!_context) return;
@@ -187,15 +188,32 @@ void RenderService::OnFrame(FramePhase phase) {
     if (phase != FramePhase::Render) return;
     FireBursts();
     _particles.Advance(_engine.time().deltaTime());
+    _drewLastFrame = false;
     if (!drawing()) return;
     BuildFrame();
+    if (_skipUnchanged) {
+        // Only a window that skips pays for the fingerprint.
+        const glm::ivec2 size = _context->DrawableSize();
+        const uint64_t fingerprint =
+            _frame.Fingerprint() ^ (static_cast<uint64_t>(static_cast<uint32_t>(size.x)) << 32 | static_cast<uint32_t>(size.y));
+        if (fingerprint == _lastFingerprint) {
+            _unchangedFrames = _unchangedFrames < 1000000 ? _unchangedFrames + 1 : _unchangedFrames;
+        } else {
+            _unchangedFrames = 0;
+        }
+        _lastFingerprint = fingerprint;
+        if (_unchangedFrames > 0 && !_redraw) return;
+    }
+    _redraw = false;
     _renderer->Render(_frame);
+    _drewLastFrame = true;
 }
 
 bool RenderService::RenderNow() {
     if (!drawing()) return false;
     BuildFrame();
     _renderer->Render(_frame);
+    _drewLastFrame = true;
     return true;
 }
 

@@ -54,6 +54,17 @@ public:
 
     // Fills frame() from the live scene (also done every frame while drawing).
     void BuildFrame();
+    // A window whose picture stands still need not draw it again: with this on, a frame whose
+    // draw list is the same as the last one drawn is not drawn (nor should it be presented).
+    // Off by default, so every frame is drawn.
+    void SetSkipUnchangedFrames(bool skip) { _skipUnchanged = skip; }
+    // Draws the next frame whatever it shows (the window was uncovered or resized, a picture is
+    // to be taken).
+    void RequestRedraw() { _redraw = true; }
+    // Whether the last render phase drew a frame.
+    bool drewLastFrame() const { return _drewLastFrame; }
+    // Render phases in a row whose draw list did not change.
+    int unchangedFrames() const { return _unchangedFrames; }
     // Builds and draws the scene as it stands, outside the frame loop (a headless run's
     // screenshot after its last frame). False when nothing can be drawn.
     bool RenderNow();
@@ -117,6 +128,11 @@ private:
     GlContext* _context = nullptr;
     std::unique_ptr<Renderer> _renderer;
     RenderFrame _frame;
+    bool _skipUnchanged = false;
+    bool _redraw = true;
+    bool _drewLastFrame = false;
+    int _unchangedFrames = 0;
+    uint64_t _lastFingerprint = 0;
 
     std::vector<CachedMesh> _meshes;
     std::unordered_map<std::string, MeshHandle> _meshKeys;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/log.h"
+#include "platform/render/frame_hash.h"
 #include "platform/render/ribbon_geometry.h"
 #include "platform/render/shaders.h"
 
@@ -121,6 +122,8 @@ struct Renderer::Impl {
 
     // Post-processing targets, sized with the frame.
     glm::ivec2 postSize{0, 0};
+    uint64_t postMapHash = 0;  // the map last blurred into blurTexture[1]
+    bool postMapValid = false;
     GLuint sceneFbo = 0, sceneTexture = 0, sceneDepth = 0;
     GLuint blurFbo[2] = {0, 0}, blurTexture[2] = {0, 0};
 
@@ -140,7 +143,7 @@ struct Renderer::Impl {
     void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, bool frontIsCcw);
     void DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection);
     void DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection);
-    void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target);
+    void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target, bool blur);
     void DrawUi(const RenderFrame& frame, glm::ivec2 size);
     const LoadedFont& FontFor(FontId id) const;
 };
@@ -389,6 +392,27 @@ void Renderer::Render(const RenderFrame& frame) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
+    // Under the post-process the map is drawn and blurred into targets of its own. While it
+    // stays the same (a popup over a still map, a tutorial hand moving over it) the blurred
+    // picture of the frame before is used again: only the UI is drawn anew.
+    bool reuseMap = false;
+    if (post) {
+        detail::FrameHasher f;
+        detail::HashWorld(frame, f);
+        f.Value(size);
+        reuseMap = r.postMapValid && f.h == r.postMapHash;
+        r.postMapHash = f.h;
+        r.postMapValid = true;
+    }
+    if (reuseMap) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        r.ApplyPost(frame.post, size, target, false);
+        r.DrawUi(frame, size);
+        glBindVertexArray(0);
+        gl::CheckErrors("Render");
+        r.stats.drawCalls = gl::DrawCalls();
+        return;
+    }
     glClearColor(frame.clearColor.x, frame.clearColor.y, frame.clearColor.z, frame.clearColor.w);
     glClearDepthf(1.0f);
     glClearStencil(0);
@@ -403,7 +427,7 @@ void Renderer::Render(const RenderFrame& frame) {
     glDepthFunc(GL_LEQUAL);
     r.DrawMeshes(frame, viewProjection, frontIsCcw);
     r.DrawParticles(frame, viewProjection);
-    if (post) r.ApplyPost(frame.post, size, target);
+    if (post) r.ApplyPost(frame.post, size, target, true);
     r.DrawUi(frame, size);
 
     glBindVertexArray(0);
@@ -557,6 +581,7 @@ void Renderer::Impl::ReleasePostTargets() {
     }
     sceneFbo = sceneTexture = sceneDepth = 0;
     postSize = {0, 0};
+    postMapValid = false;
 }
 
 void Renderer::Impl::EnsurePostTargets(glm::ivec2 size) {
@@ -588,26 +613,28 @@ void Renderer::Impl::EnsurePostTargets(glm::ivec2 size) {
     postSize = size;
 }
 
-void Renderer::Impl::ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target) {
+void Renderer::Impl::ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target, bool blur) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(emptyVao);
-    glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
-    float radius = std::isfinite(post.blurRadius) ? std::clamp(post.blurRadius, 0.0f, 64.0f) : 0.0f;
-    float tap = radius / 4.0f;  // nine taps span the radius on each side
-    glUseProgram(blurProgram.id);
-    glUniform1i(blurProgram.source, 0);
     glActiveTexture(GL_TEXTURE0);
-    // Horizontal into the first half-size target, vertical into the second.
-    glViewport(0, 0, half.x, half.y);
-    glBindFramebuffer(GL_FRAMEBUFFER, blurFbo[0]);
-    glBindTexture(GL_TEXTURE_2D, sceneTexture);
-    glUniform2f(blurProgram.step, tap / static_cast<float>(size.x), 0.0f);
-    gl::DrawArrays(GL_TRIANGLES, 0, 3);
-    glBindFramebuffer(GL_FRAMEBUFFER, blurFbo[1]);
-    glBindTexture(GL_TEXTURE_2D, blurTexture[0]);
-    glUniform2f(blurProgram.step, 0.0f, tap / static_cast<float>(size.y));
-    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    if (blur) {
+        glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+        float radius = std::isfinite(post.blurRadius) ? std::clamp(post.blurRadius, 0.0f, 64.0f) : 0.0f;
+        float tap = radius / 4.0f;  // nine taps span the radius on each side
+        glUseProgram(blurProgram.id);
+        glUniform1i(blurProgram.source, 0);
+        // Horizontal into the first half-size target, vertical into the second.
+        glViewport(0, 0, half.x, half.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurFbo[0]);
+        glBindTexture(GL_TEXTURE_2D, sceneTexture);
+        glUniform2f(blurProgram.step, tap / static_cast<float>(size.x), 0.0f);
+        gl::DrawArrays(GL_TRIANGLES, 0, 3);
+        glBindFramebuffer(GL_FRAMEBUFFER, blurFbo[1]);
+        glBindTexture(GL_TEXTURE_2D, blurTexture[0]);
+        glUniform2f(blurProgram.step, 0.0f, tap / static_cast<float>(size.y));
+        gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    }
 
     glViewport(0, 0, size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -87,6 +87,49 @@ TEST(RenderService, WithoutAContextNothingIsBuiltButTheFrameCanBeAskedFor) {
     EXPECT_EQ(f.meshes.size(), 3u);
 }
 
+// A window whose picture stands still does not draw it again until something in it changes, a
+// label's text included, or a redraw is asked for.
+TEST(RenderService, AStillPictureIsNotDrawnAgain) {
+    auto context = OffscreenGlContext::Create(200, 320);
+    ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
+    TestGame game;
+    game.engine().Service<Screen>().SetSize(200, 320);
+    ASSERT_TRUE(game.LoadFile(kScenePath));
+    auto& render = game.engine().Service<RenderService>();
+    render.SetContext(context.get());
+    render.SetSkipUnchangedFrames(true);
+    game.Step();
+    EXPECT_TRUE(render.drewLastFrame()) << "the first frame of a context is always drawn";
+    game.Step();
+    EXPECT_FALSE(render.drewLastFrame());
+    game.Step();
+    EXPECT_FALSE(render.drewLastFrame());
+    EXPECT_EQ(render.unchangedFrames(), 2);
+
+    GameObject* moved = game.Find("Ball");
+    moved->transform().SetPosition(moved->transform().position() + Vec3(0.5f, 0, 0));
+    game.Step();
+    EXPECT_TRUE(render.drewLastFrame()) << "an object moved";
+    EXPECT_EQ(render.unchangedFrames(), 0);
+    game.Step();
+    EXPECT_FALSE(render.drewLastFrame());
+    render.RequestRedraw();
+    game.Step();
+    EXPECT_TRUE(render.drewLastFrame()) << "asked for";
+
+    RenderFrame a, b;
+    a.AddText("12", ScreenRect{0, 0, 10, 10}, TextLayout{}, glm::vec4(1));
+    b.AddText("13", ScreenRect{0, 0, 10, 10}, TextLayout{}, glm::vec4(1));
+    EXPECT_NE(a.Fingerprint(), b.Fingerprint()) << "a count on a label changed";
+    b.Clear();
+    b.AddText("12", ScreenRect{0, 0, 10, 10}, TextLayout{}, glm::vec4(1));
+    EXPECT_EQ(a.Fingerprint(), b.Fingerprint());
+
+    render.SetSkipUnchangedFrames(false);
+    game.Step();
+    EXPECT_TRUE(render.drewLastFrame()) << "every frame is drawn unless skipping is asked for";
+}
+
 TEST(RenderService, RenderersOfOneShapeShareOneMesh) {
     TestGame game;
     ASSERT_TRUE(game.LoadJson(R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}]})"));
