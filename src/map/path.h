@@ -19,9 +19,9 @@ class Vertex;
 // null; treat a null path like an empty one anyway.
 using Path = std::shared_ptr<const std::vector<Ref<Vertex>>>;
 
-// The path objects of a run sit side by side in blocks of their own, so the hives that look at
-// many routes in a row read memory close together instead of all over the heap.
-Path MakePath(std::vector<Ref<Vertex>> vertexes);
+inline Path MakePath(std::vector<Ref<Vertex>> vertexes) {
+    return std::make_shared<const std::vector<Ref<Vertex>>>(std::move(vertexes));
+}
 
 inline bool IsEmptyPath(const Path& path) {
     return !path || path->empty();
