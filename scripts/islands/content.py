@@ -564,7 +564,9 @@ def camera_rig(island):
     return obj("CameraRig", pos=(fx, 0, fz), comps=[
         c("DragCamera", _camera=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=1.0, _planeHeight=0.0),
         c("CameraBounds", _maxRadius=island.max_radius, _vertexSelector=Ref("/Systems/Selector", "VertexSelector")),
-        c("CameraZoom", _cameraToZoom=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=1.0),
+        # The zoom multiplies the view's size by the pinch factor to this power: below zero,
+        # fingers spreading apart bring the map closer, as on every phone.
+        c("CameraZoom", _cameraToZoom=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=-1.0),
         # The first hives and the zone they farm, whole below the HUD on any screen.
         c("CameraStartView", _camera=Ref("/CameraRig/MainCamera", "Camera"), _hud=Ref("/Hud", "Canvas"),
           _targets=start_area(island), _padding=2.6, _height=2.8, _hudTop=230.0, _margin=30.0),

@@ -40,7 +40,7 @@ const Range kRanges[] = {
     {"IslandGraph", "_maxAngleBetweenVertexes", 90, 180, "degrees"},
     {"ConnectionPreparing", "_pointsCountPerLenght", 1, 1000, "preview points per unit"},
     {"CameraBounds", "_maxRadius", 0, 10000, "units"},
-    {"CameraZoom", "_sensitivity", 0, 100, "zoom per pinch"},
+    {"CameraZoom", "_sensitivity", -100, 100, "zoom per pinch (below zero: spreading zooms in)"},
     {"PoolStorage", "_beeStartCount", 0, 10000, "copies made at start"},
     {"PoolStorage", "_honeyPiecesStartCount", 0, 10000, "copies made at start"},
     {"PoolStorage", "_flowerPiecesStartCount", 0, 10000, "copies made at start"},

@@ -235,7 +235,7 @@ async function steps(phone, url, step, context, page) {
       const z = (await phone.state()).zoom;
       return Math.abs(z - before) > 1e-3 ? z : null;
     }, 3000);
-    // The island's zoom scales the view by the pinch factor: fingers spread, more map shows.
+    // Fingers spreading apart bring the map closer: the view's half-height shrinks.
     return `view half-height ${before.toFixed(2)} -> ${after.toFixed(2)}`;
   });
 
