@@ -1,13 +1,13 @@
 # Two commands set up a fresh Debian 12 machine and do the work:
 #   make play   installs what is missing, builds the program (nothing else), starts the game
-#   make test   installs what is missing, builds and runs the whole suite under the
+#   make test   installs what is missing, checks the C++ style, builds and runs the whole suite under the
 #               sanitizers, then builds and checks the optimised program, its install and
 #               the browser build, runs 20 rounds of the kill test and each fuzz target for
 #               FUZZ_TEST_SECONDS
 # The browser build: make web (build/web), make web-serve (on 127.0.0.1, PORT=8080),
 # make web-test (Chromium as a phone), make web-figures (sizes, first frame, frame rate).
 #   make fuzz   runs each fuzz target for FUZZ_SECONDS (default ten minutes)
-.PHONY: play test bench screenshot deps dev release package install format fuzz-build fuzz clean kill-test balance web web-serve web-test web-figures
+.PHONY: play test bench screenshot deps dev release package install format format-check fuzz-build fuzz clean kill-test balance web web-serve web-test web-figures
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
@@ -37,7 +37,7 @@ fuzz: fuzz-build
 play: release
 	build/release/hive-isles $(ARGS)
 
-test: dev
+test: format-check dev
 	ctest --preset dev -j $(JOBS)
 	$(MAKE) --no-print-directory release
 	build/release/hive-isles check-data
@@ -101,6 +101,11 @@ install: release
 format:
 	@scripts/install-deps format
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# make test refuses a tree that make format would change.
+format-check:
+	@scripts/install-deps format
+	@scripts/check-format
 
 clean:
 	rm -rf build
