@@ -43,8 +43,8 @@ ReplayLog MakeReplay(int nodes) {
     std::vector<std::string> names;
     nlohmann::json objects = nlohmann::json::array();
     nlohmann::json list = nlohmann::json::array();
-    objects.push_back({{"name", "Pools"},
-                       {"components", {{{"type", "PoolStorage"}, {"_beeTemplate", "BenchBee"}}}}});
+    objects.push_back(
+        {{"name", "Pools"}, {"components", {{{"type", "PoolStorage"}, {"_beeTemplate", "BenchBee"}}}}});
     for (int i = 0; i < nodes; ++i) {
         const bool hive = i % 4 == 1;
         names.push_back((hive ? "Beehive_" : "FlowerZone_") + std::to_string(i));
@@ -57,9 +57,10 @@ ReplayLog MakeReplay(int nodes) {
         objects.push_back({{"name", names.back()}, {"position", {x, 0, z}}, {"components", components}});
         list.push_back("/" + names.back() + ":Vertex");
     }
-    objects.push_back({{"name", "IslandGraph"},
-                       {"components",
-                        {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", list}}}}});
+    objects.push_back(
+        {{"name", "IslandGraph"},
+         {"components",
+          {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", list}}}}});
     log.sceneJson = nlohmann::json{{"objects", objects}}.dump();
 
     std::vector<std::pair<int, int>> pairs;

@@ -6,10 +6,10 @@
 // logic (flight, tweens, picks, pools, deliveries), not drawing.
 //
 //   BM_FarmingFrame/10000: one engine frame per iteration, once the bees, brought in over 5 s so
-//     that their trips end at an even pace, have flown for 10 s more. ns_per_frame: time of a frame. allocs_per_frame: heap allocations per frame,
-//     counted by the replaced global operator new below. trips_per_frame: trips that ended per
-//     frame (each a pick-up or a delivery). /1000 is the same island with 10 bees a hive, small
-//     enough to stay in the caches: the gap between the two is what memory costs.
+//     that their trips end at an even pace, have flown for 10 s more. ns_per_frame: time of a frame.
+//     allocs_per_frame: heap allocations per frame, counted by the replaced global operator new below.
+//     trips_per_frame: trips that ended per frame (each a pick-up or a delivery). /1000 is the same island
+//     with 10 bees a hive, small enough to stay in the caches: the gap between the two is what memory costs.
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +42,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kZoneGrid = 5;          // 5 x 5 zones, 24 units apart
+constexpr int kZoneGrid = 5;  // 5 x 5 zones, 24 units apart
 constexpr int kHivesPerZone = 4;
 constexpr int kPiecesPerZone = 1000000000;
 
@@ -61,7 +61,8 @@ void AddPrefab(Engine& engine, const char* name, const char* doc) {
 void AddTemplates(Engine& engine) {
     std::string error;
     auto beeData = SceneLoader::BuildDataAsset(json::parse(R"({ "type": "BeeData",
-        "_capacityProgression": [1, 2, 3], "_speedProgression": [1.5, 1.2, 1.0] })"), "BenchBeeData", error);
+        "_capacityProgression": [1, 2, 3], "_speedProgression": [1.5, 1.2, 1.0] })"),
+                                               "BenchBeeData", error);
     beeData->SetName("BenchBeeData");
     engine.resources().Add(std::move(beeData));
     AddPrefab(engine, "BenchBee", R"({ "name": "BenchBee", "components": [
@@ -79,8 +80,12 @@ void AddTemplates(Engine& engine) {
       "children": [ { "name": "P1" }, { "name": "P2" }, { "name": "P3" }, { "name": "P4" }, { "name": "P5" } ] })");
 }
 
-std::string ZoneName(int z) { return Str("FlowerZone_", z + 1); }
-std::string HiveName(int z, int h) { return Str("Beehive_", z * kHivesPerZone + h); }
+std::string ZoneName(int z) {
+    return Str("FlowerZone_", z + 1);
+}
+std::string HiveName(int z, int h) {
+    return Str("Beehive_", z * kHivesPerZone + h);
+}
 
 std::string IslandJson(int bees) {
     json objects = json::array();
@@ -134,14 +139,16 @@ std::string IslandJson(int bees) {
              {"children",
               {{{"name", "Storage"},
                 {"components", {{{"type", "FlowersStorage"}, {"_flowersArea", "Area:BoxCollider"}}}},
-                {"children", {{{"name", "Area"},
-                               {"position", {0, -12, 0}},
-                               {"components", {{{"type", "BoxCollider"}, {"_size", {4, 1, 4}}}}}}}}}}}});
+                {"children",
+                 {{{"name", "Area"},
+                   {"position", {0, -12, 0}},
+                   {"components", {{{"type", "BoxCollider"}, {"_size", {4, 1, 4}}}}}}}}}}}});
         vertexes.push_back(Str("/", ZoneName(z), ":Vertex"));
     }
-    objects.push_back({{"name", "Graph"},
-                       {"components",
-                        {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", vertexes}}}}});
+    objects.push_back(
+        {{"name", "Graph"},
+         {"components",
+          {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", vertexes}}}}});
     return json{{"objects", objects}}.dump();
 }
 
@@ -212,7 +219,8 @@ void BM_FarmingFrame(benchmark::State& state) {
     int trips = 0;
     int cleared = 0;
     Subscription destroyed = FlowerBox::ZoneDestroyed.Subscribe([&cleared](FlowerBox*) { ++cleared; });
-    Subscription delivered = Bee::ResourceDelivered.Subscribe([&trips](ResourceItem*, int32_t, Vec3) { ++trips; });
+    Subscription delivered =
+        Bee::ResourceDelivered.Subscribe([&trips](ResourceItem*, int32_t, Vec3) { ++trips; });
     Subscription loaded = BeeMovement::BeeArrivedAtFlower.Subscribe([&trips] { ++trips; });
     // The bees come over the first 5 s, a round trip or so, so that trips end at an even pace;
     // then 10 s more of play let every pool and buffer reach its size.
@@ -237,8 +245,7 @@ void BM_FarmingFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     state.counters["trips_per_frame"] = static_cast<double>(trips) / frames;
     state.counters["bees"] = farm.population;
-    if (cleared != 0 || farm.population != bees)
-        state.SkipWithError("the island is not the one described");
+    if (cleared != 0 || farm.population != bees) state.SkipWithError("the island is not the one described");
 }
 BENCHMARK(BM_FarmingFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

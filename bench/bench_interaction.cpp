@@ -35,7 +35,8 @@ Island MakeIsland() {
     island.camera->SetOrthographicSize(20);
     for (int i = 0; i < 400; ++i) {
         GameObject* g = e.CreateObject("Node");
-        g->transform().SetPosition(Vec3(rng.Range(-40.0f, 40.0f), rng.Range(-12.0f, 0.0f), rng.Range(-40.0f, 40.0f)));
+        g->transform().SetPosition(
+            Vec3(rng.Range(-40.0f, 40.0f), rng.Range(-12.0f, 0.0f), rng.Range(-40.0f, 40.0f)));
         g->transform().SetEulerAngles(Vec3(0, rng.Range(0.0f, 360.0f), 0));
         if (i % 3 == 0) {
             g->AddComponent<SphereCollider>()->SetRadius(0.75f);

@@ -58,9 +58,10 @@ ReplayLog MakeReplay(int nodes) {
                               {"_isSelectable", true}}}}});
         list.push_back("/" + names.back() + ":Vertex");
     }
-    objects.push_back({{"name", "IslandGraph"},
-                       {"components",
-                        {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", list}}}}});
+    objects.push_back(
+        {{"name", "IslandGraph"},
+         {"components",
+          {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", list}}}}});
     log.sceneJson = nlohmann::json{{"objects", objects}}.dump();
 
     // Grid neighbours first, then diagonals until there are 2n.
@@ -153,7 +154,8 @@ void RunReplay(benchmark::State& state, bool literal) {
         questions = 0;
         for (int i = 1; i < nodes; i += 4) {
             auto hive = std::make_unique<BenchHive>();
-            hive->vertex = engine->activeScene()->Find("Beehive_" + std::to_string(i))->GetComponent<Vertex>();
+            hive->vertex =
+                engine->activeScene()->Find("Beehive_" + std::to_string(i))->GetComponent<Vertex>();
             hive->checksum = &checksum;
             hive->questions = &questions;
             hive->literal = literal;

@@ -12,24 +12,24 @@
 
 #include <atomic>
 #include <chrono>
-#include <new>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <new>
 
-#include "platform/device/offscreen_gl_context.h"
-#include "platform/render/particle_system.h"
-#include "platform/render/renderer.h"
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
+#include "platform/device/offscreen_gl_context.h"
 #include "platform/engine.h"
 #include "platform/render/light.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_burst.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/post_process.h"
 #include "platform/render/render_service.h"
+#include "platform/render/renderer.h"
 #include "platform/resources.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
@@ -49,11 +49,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace hive {
@@ -74,10 +84,12 @@ Island BuildMeshes(Renderer& r) {
     i.ground = r.CreateMesh(MakeBox({1, 1, 1}));
     i.hill = r.CreateMesh(MakeSphere(0.5f, 16, 8));
     i.water = r.CreateMesh(MakeDisc(0.5f, 48));
-    MeshData body = MakeCylinder(0.5f, 0.8f, 12), roof = MakeCone(0.65f, 0.6f, 12), door = MakeDisc(0.15f, 10);
+    MeshData body = MakeCylinder(0.5f, 0.8f, 12), roof = MakeCone(0.65f, 0.6f, 12),
+             door = MakeDisc(0.15f, 10);
     i.hive = r.CreateMesh(CombineMeshes({{&body, At({0, 0.4f, 0}), {0.95f, 0.75f, 0.2f, 1}},
                                          {&roof, At({0, 1.1f, 0}), {0.6f, 0.35f, 0.15f, 1}},
-                                         {&door, glm::rotate(At({0, 0.3f, 0.51f}), glm::radians(90.0f), {1, 0, 0}),
+                                         {&door,
+                                          glm::rotate(At({0, 0.3f, 0.51f}), glm::radians(90.0f), {1, 0, 0}),
                                           {0.1f, 0.05f, 0.0f, 1}}}));
     MeshData stem = MakeCylinder(0.03f, 0.4f, 6), head = MakeSphere(0.08f, 8, 4), petals = MakeDisc(0.16f, 8);
     i.flower = r.CreateMesh(CombineMeshes({{&stem, At({0, 0.2f, 0}), {0.3f, 0.6f, 0.2f, 1}},
@@ -99,7 +111,8 @@ void FillFrame(RenderFrame& f, const Island& m, int bees, int frameIndex, Partic
     f.AddMesh(m.water, At({0, -0.3f, 0}, {80, 1, 80}), Material{{0.2f, 0.45f, 0.9f, 0.85f}, 0.2f});
     f.AddMesh(m.ground, At({0, -0.5f, 0}, {22, 1, 30}), Material{{0.45f, 0.75f, 0.35f, 1}, 0});
     for (int h = 0; h < 6; ++h)
-        f.AddMesh(m.hill, At({-8.0f + 3.2f * h, -0.3f, 12}, {3, 1.5f, 3}), Material{{0.4f, 0.65f, 0.3f, 1}, 0});
+        f.AddMesh(m.hill, At({-8.0f + 3.2f * h, -0.3f, 12}, {3, 1.5f, 3}),
+                  Material{{0.4f, 0.65f, 0.3f, 1}, 0});
 
     std::vector<glm::vec3> hives;
     for (int h = 0; h < 50; ++h) {
@@ -114,15 +127,17 @@ void FillFrame(RenderFrame& f, const Island& m, int bees, int frameIndex, Partic
         f.AddMesh(m.plate, At(c, {2.2f, 1, 2.2f}), Material{{0.55f, 0.8f, 0.4f, 1}, 0});
         for (int k = 0; k < 30; ++k) {
             float a = k * 2.39996f, r = 0.18f * std::sqrt(static_cast<float>(k));
-            glm::vec4 colour = (z % 3 == 0) ? glm::vec4(0.9f, 0.3f, 0.6f, 1) : (z % 3 == 1) ? glm::vec4(0.6f, 0.4f, 1, 1)
-                                                                                          : glm::vec4(1, 0.6f, 0.2f, 1);
+            glm::vec4 colour = (z % 3 == 0)   ? glm::vec4(0.9f, 0.3f, 0.6f, 1)
+                               : (z % 3 == 1) ? glm::vec4(0.6f, 0.4f, 1, 1)
+                                              : glm::vec4(1, 0.6f, 0.2f, 1);
             f.AddMesh(m.flower, At(c + glm::vec3(std::cos(a) * r, 0, std::sin(a) * r)), Material{colour, 0});
         }
     }
     for (int l = 0; l < 100; ++l) {
         glm::vec3 a = hives[static_cast<size_t>(l % 50)], b = zones[static_cast<size_t>((l * 7) % 40)];
         glm::vec3 mid = (a + b) * 0.5f + glm::vec3(0.5f, 0, 0);
-        glm::vec3 pts[] = {a + glm::vec3(0, 0.05f, 0), mid + glm::vec3(0, 0.05f, 0), b + glm::vec3(0, 0.05f, 0)};
+        glm::vec3 pts[] = {a + glm::vec3(0, 0.05f, 0), mid + glm::vec3(0, 0.05f, 0),
+                           b + glm::vec3(0, 0.05f, 0)};
         f.AddRibbon(pts, 3, 0.12f, glm::vec4(1, 1, 1, 0.8f));
     }
     float t = static_cast<float>(frameIndex) / 60.0f;
@@ -180,7 +195,8 @@ void BM_RenderDrawList(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         renderer.Render(frame);
         glFinish();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         maxDraws = std::max(maxDraws, renderer.stats().drawCalls);
     }
     // HIVE_BENCH_SHOT=file.png keeps a picture of the last frame, to see what was measured.
@@ -202,7 +218,8 @@ BENCHMARK(BM_RenderDrawList)
 // ---- the same island as scene objects, through the render service
 
 std::unique_ptr<MeshAsset> Model(const char* name, int segments, std::vector<MeshPrimitive> parts,
-                                 std::vector<Vec3> positions, std::vector<Vec3> scales, std::vector<Color> colors) {
+                                 std::vector<Vec3> positions, std::vector<Vec3> scales,
+                                 std::vector<Color> colors) {
     auto m = std::make_unique<MeshAsset>();
     m->_segments = segments;
     m->SetName(name);
@@ -219,7 +236,8 @@ struct SceneIsland {
     std::vector<ParticleBurst*> bursts;
 };
 
-MeshRenderer* Put(Engine& e, const char* name, Vec3 at, Vec3 scale, Color color, Transform* parent = nullptr) {
+MeshRenderer* Put(Engine& e, const char* name, Vec3 at, Vec3 scale, Color color,
+                  Transform* parent = nullptr) {
     GameObject* g = e.CreateObject(name, parent);
     g->transform().SetPosition(at);
     g->transform().SetLocalScale(scale);
@@ -232,13 +250,16 @@ SceneIsland BuildSceneIsland(Engine& e, int bees) {
     SceneIsland island;
     Resources& res = e.resources();
     res.Add(Model("BenchHive", 12, {MeshPrimitive::Cylinder, MeshPrimitive::Cone, MeshPrimitive::Disc},
-                  {{0, 0.4f, 0}, {0, 1.1f, 0}, {0, 0.3f, 0.51f}}, {{1, 0.8f, 1}, {1.3f, 0.6f, 1.3f}, {0.3f, 1, 0.3f}},
+                  {{0, 0.4f, 0}, {0, 1.1f, 0}, {0, 0.3f, 0.51f}},
+                  {{1, 0.8f, 1}, {1.3f, 0.6f, 1.3f}, {0.3f, 1, 0.3f}},
                   {{0.95f, 0.75f, 0.2f, 1}, {0.6f, 0.35f, 0.15f, 1}, {0.1f, 0.05f, 0, 1}}));
     res.Add(Model("BenchFlower", 8, {MeshPrimitive::Cylinder, MeshPrimitive::Disc, MeshPrimitive::Sphere},
-                  {{0, 0.2f, 0}, {0, 0.41f, 0}, {0, 0.42f, 0}}, {{0.06f, 0.4f, 0.06f}, {0.32f, 1, 0.32f}, {0.16f, 0.16f, 0.16f}},
+                  {{0, 0.2f, 0}, {0, 0.41f, 0}, {0, 0.42f, 0}},
+                  {{0.06f, 0.4f, 0.06f}, {0.32f, 1, 0.32f}, {0.16f, 0.16f, 0.16f}},
                   {{0.3f, 0.6f, 0.2f, 1}, {1, 1, 1, 1}, {1, 0.85f, 0.2f, 1}}));
     res.Add(Model("BenchBee", 6, {MeshPrimitive::Sphere, MeshPrimitive::Disc, MeshPrimitive::Disc},
-                  {{0, 0, 0}, {0.25f, 0.3f, 0}, {-0.25f, 0.3f, 0}}, {{0.7f, 0.6f, 1}, {0.7f, 1, 0.7f}, {0.7f, 1, 0.7f}},
+                  {{0, 0, 0}, {0.25f, 0.3f, 0}, {-0.25f, 0.3f, 0}},
+                  {{0.7f, 0.6f, 1}, {0.7f, 1, 0.7f}, {0.7f, 1, 0.7f}},
                   {{1, 1, 1, 1}, {0.9f, 0.95f, 1, 0.9f}, {0.9f, 0.95f, 1, 0.9f}}));
     auto* hiveModel = res.Load<MeshAsset>("BenchHive");
     auto* flowerModel = res.Load<MeshAsset>("BenchFlower");
@@ -250,7 +271,8 @@ SceneIsland BuildSceneIsland(Engine& e, int bees) {
     cam->AddComponent<Camera>()->SetOrthographicSize(14.0f);
     e.CreateObject("Sun")->AddComponent<Light>();
 
-    Put(e, "Water", {0, -0.3f, 0}, {80, 1, 80}, {0.2f, 0.45f, 0.9f, 0.85f})->SetPrimitive(MeshPrimitive::Disc);
+    Put(e, "Water", {0, -0.3f, 0}, {80, 1, 80}, {0.2f, 0.45f, 0.9f, 0.85f})
+        ->SetPrimitive(MeshPrimitive::Disc);
     Put(e, "Ground", {0, -0.5f, 0}, {22, 1, 30}, {0.45f, 0.75f, 0.35f, 1})->SetPrimitive(MeshPrimitive::Box);
     for (int h = 0; h < 6; ++h)
         Put(e, "Hill", {-8.0f + 3.2f * h, -0.3f, 12}, {3, 1.5f, 3}, {0.4f, 0.65f, 0.3f, 1})
@@ -265,11 +287,13 @@ SceneIsland BuildSceneIsland(Engine& e, int bees) {
         island.zones.push_back(c);
         MeshRenderer* plate = Put(e, "FlowerZone", c, {2.2f, 1, 2.2f}, {0.55f, 0.8f, 0.4f, 1});
         plate->SetPrimitive(MeshPrimitive::Disc);
-        const Color colour = (z % 3 == 0) ? Color{0.9f, 0.3f, 0.6f, 1} : (z % 3 == 1) ? Color{0.6f, 0.4f, 1, 1}
-                                                                                       : Color{1, 0.6f, 0.2f, 1};
+        const Color colour = (z % 3 == 0)   ? Color{0.9f, 0.3f, 0.6f, 1}
+                             : (z % 3 == 1) ? Color{0.6f, 0.4f, 1, 1}
+                                            : Color{1, 0.6f, 0.2f, 1};
         for (int k = 0; k < 30; ++k) {
             float a = k * 2.39996f, r = 0.18f * std::sqrt(static_cast<float>(k));
-            Put(e, "Flower", c + Vec3(std::cos(a) * r, 0, std::sin(a) * r), Vec3(1), colour)->SetMesh(flowerModel);
+            Put(e, "Flower", c + Vec3(std::cos(a) * r, 0, std::sin(a) * r), Vec3(1), colour)
+                ->SetMesh(flowerModel);
         }
         GameObject* effect = e.CreateObject("PetalsDrop");
         effect->transform().SetPosition(c);
@@ -279,7 +303,8 @@ SceneIsland BuildSceneIsland(Engine& e, int bees) {
         island.bursts.push_back(burst);
     }
     for (int l = 0; l < 100; ++l) {
-        Vec3 a = island.hives[static_cast<size_t>(l % 50)], b = island.zones[static_cast<size_t>((l * 7) % 40)];
+        Vec3 a = island.hives[static_cast<size_t>(l % 50)],
+             b = island.zones[static_cast<size_t>((l * 7) % 40)];
         Vec3 mid = (a + b) * 0.5f + Vec3(0.5f, 0, 0);
         auto* line = e.CreateObject("Connection")->AddComponent<LineRenderer>();
         line->SetPositions({a + Vec3(0, 0.05f, 0), mid + Vec3(0, 0.05f, 0), b + Vec3(0, 0.05f, 0)});
@@ -312,7 +337,8 @@ SceneIsland BuildSceneIsland(Engine& e, int bees) {
         txt->SetFontSize(fontSize);
     };
     label("Meadow Isle  \xC2\xB7  Level 3", {0, 880}, {1080, 150}, 60);
-    for (int z = 0; z < 12; ++z) label((std::to_string(z * 3 + 1) + "/30").c_str(), {-450.0f + 80 * z, 600}, {80, 40}, 30);
+    for (int z = 0; z < 12; ++z)
+        label((std::to_string(z * 3 + 1) + "/30").c_str(), {-450.0f + 80 * z, 600}, {80, 40}, 30);
     return island;
 }
 
@@ -321,7 +347,8 @@ void MoveBees(SceneIsland& island, int frameIndex) {
     for (size_t b = 0; b < island.bees.size(); ++b) {
         const Vec3 from = island.hives[b % 50], to = island.zones[b % 40];
         const float s = std::fmod(t * 0.3f + static_cast<float>(b) * 0.618f, 1.0f);
-        island.bees[b]->SetPosition(glm::mix(from, to, s) + Vec3(0, 0.8f + 0.1f * std::sin(static_cast<float>(b) + t * 5), 0));
+        island.bees[b]->SetPosition(glm::mix(from, to, s) +
+                                    Vec3(0, 0.8f + 0.1f * std::sin(static_cast<float>(b) + t * 5), 0));
     }
 }
 
@@ -360,7 +387,9 @@ void BM_RenderFrame(benchmark::State& state) {
             const size_t b0 = g_allocations.load();
             render.BuildFrame();
             buildAllocs += g_allocations.load() - b0;
-            buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+            buildMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart)
+                    .count();
             MoveBees(island, ++frameIndex);
             if (frameIndex % 30 < 2) island.bursts[static_cast<size_t>(frameIndex / 30 % 40)]->Play();
             state.ResumeTiming();
@@ -369,7 +398,8 @@ void BM_RenderFrame(benchmark::State& state) {
             engine.Step();
             allocations += g_allocations.load() - allocationsBefore;
             glFinish();
-            totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            totalMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             maxDraws = std::max(maxDraws, render.stats().drawCalls);
         }
         if (const char* shot = std::getenv("HIVE_BENCH_SHOT")) render.SaveScreenshot(shot);
@@ -379,7 +409,8 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["draw_calls"] = maxDraws;
     state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
     state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
-    state.counters["build_allocs"] = benchmark::Counter(static_cast<double>(buildAllocs), benchmark::Counter::kAvgIterations);
+    state.counters["build_allocs"] =
+        benchmark::Counter(static_cast<double>(buildAllocs), benchmark::Counter::kAvgIterations);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

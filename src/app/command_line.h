@@ -12,19 +12,20 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool headless = false;
-    int frames = -1;  // -1: until the window closes (headless: a default)
+    int frames = -1;       // -1: until the window closes (headless: a default)
     std::string savePath;  // empty: the user's data directory
     std::string dataDir;   // --data; empty: found beside the program (app/data_dir.h)
     std::optional<uint64_t> seed;
     std::string screenshot;
     std::string stateJson;  // --state-json: where the state report goes after the last frame
-    int width = 0;  // --size: the screen in pixels (0: the window's, or the portrait default)
+    int width = 0;          // --size: the screen in pixels (0: the window's, or the portrait default)
     int height = 0;
     bool autoplay = false;
     int levels = -1;          // --levels: levels the autoplayer plays (-1: one headless, no end in a window)
     std::string commitTrace;  // --commit-trace: a line per commit that changes where the player stands
-    double watchSeconds = 0;  // --watch: a line of engine figures every so many seconds of game time (0: none)
-    int verbosity = 0;        // -v: +1 (debug lines too), -q: -1 (warnings and errors only)
+    double watchSeconds =
+        0;                // --watch: a line of engine figures every so many seconds of game time (0: none)
+    int verbosity = 0;    // -v: +1 (debug lines too), -q: -1 (warnings and errors only)
     std::string command;  // "" (play) or "check-data"
 };
 

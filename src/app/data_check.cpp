@@ -37,7 +37,8 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
         nlohmann::json doc;
         std::string error;
         std::vector<GameObject*> roots;
-        if (!SceneLoader::ReadJsonFile(file, doc, error) || !SceneLoader::BuildScene(doc, file, roots, error)) {
+        if (!SceneLoader::ReadJsonFile(file, doc, error) ||
+            !SceneLoader::BuildScene(doc, file, roots, error)) {
             faults.push_back(error);
             continue;
         }

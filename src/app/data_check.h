@@ -10,7 +10,7 @@
 namespace hive {
 
 class DataCheck {
-public:
+  public:
     // The game's rules register with DataRules (level/data_rules.h); these are the same registries.
     static void RegisterIslandRule(const std::string& name, IslandRule rule) {
         DataRules::RegisterIslandRule(name, std::move(rule));

@@ -6,9 +6,15 @@
 
 namespace hive {
 
-void DeviceBridge::TouchDown(int fingerId, glm::vec2 px) { _engine.Service<Input>().TouchDown(fingerId, px); }
-void DeviceBridge::TouchMove(int fingerId, glm::vec2 px) { _engine.Service<Input>().TouchMove(fingerId, px); }
-void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) { _engine.Service<Input>().TouchUp(fingerId, px); }
+void DeviceBridge::TouchDown(int fingerId, glm::vec2 px) {
+    _engine.Service<Input>().TouchDown(fingerId, px);
+}
+void DeviceBridge::TouchMove(int fingerId, glm::vec2 px) {
+    _engine.Service<Input>().TouchMove(fingerId, px);
+}
+void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) {
+    _engine.Service<Input>().TouchUp(fingerId, px);
+}
 
 void DeviceBridge::FocusChanged(bool focused) {
     if (focused == _focused) return;  // two losses in a row must not save the paused scale

@@ -11,7 +11,7 @@
 namespace hive {
 
 class DeviceBridge : public DeviceListener {
-public:
+  public:
     explicit DeviceBridge(Engine& engine) : _engine(engine) {}
 
     void TouchDown(int fingerId, glm::vec2 px) override;

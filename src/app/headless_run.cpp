@@ -4,9 +4,9 @@
 
 #include "app/commit_trace_store.h"
 #include "app/play_report.h"
+#include "app/state_report.h"
 #include "autoplay/autoplayer.h"
 #include "level/halvex_manager.h"
-#include "app/state_report.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
 #include "platform/render/render_service.h"
@@ -29,7 +29,8 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
     }
     auto& render = engine.Service<RenderService>();
     render.SetContext(context.get());
-    const bool ok = render.RenderNow() && render.SaveScreenshot(path);  // a failed write names the file itself
+    const bool ok =
+        render.RenderNow() && render.SaveScreenshot(path);  // a failed write names the file itself
     render.SetContext(nullptr);
     return ok;
 }
@@ -104,8 +105,9 @@ int RunHeadless(const CommandLine& cl) {
     }
     engine.store().Commit();
     std::cout << "hive-isles: " << frames << " frames of \"" << engine.activeSceneName() << "\" (build index "
-              << engine.activeSceneBuildIndex() << ") in " << engine.time().time() << " s of game time; level "
-              << UserData::Level << ", honey " << UserData::Honey << ", keys " << UserData::Keys << "\n";
+              << engine.activeSceneBuildIndex() << ") in " << engine.time().time()
+              << " s of game time; level " << UserData::Level << ", honey " << UserData::Honey << ", keys "
+              << UserData::Keys << "\n";
     bool ok = true;
     if (!cl.stateJson.empty()) ok = WriteStateReport(report, cl.stateJson);
     if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) return 1;

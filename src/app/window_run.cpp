@@ -7,8 +7,8 @@
 #include "app/device_bridge.h"
 #include "app/headless_run.h"
 #include "app/play_report.h"
-#include "autoplay/autoplayer.h"
 #include "app/state_report.h"
+#include "autoplay/autoplayer.h"
 #include "platform/audio/audio_service.h"
 #include "platform/device/frame_pacer.h"
 #include "platform/device/real_clock.h"
@@ -57,7 +57,9 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     render.SetSkipUnchangedFrames(true);
     const int idleAfterFrames = TruncToInt(pacer.refreshRate());
     const auto start = std::chrono::steady_clock::now();
-    auto seconds = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    auto seconds = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     bool shot = false;
     for (int frame = 0; cl.frames < 0 || frame < cl.frames; ++frame) {
         const int events = pump.Pump(bridge);

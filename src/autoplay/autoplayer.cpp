@@ -30,7 +30,6 @@ constexpr double kIdleSeconds = 2.0;
 // A bee bought for a bee-less hive has to leave this much honey over the upgrade being saved for.
 constexpr int32_t kBeeMargin = 60;
 
-
 // A pixel of a UI object's rectangle where a touch reaches that object (or a child of it) and not
 // something over it: its middle, else another point inside. False when it is not on show.
 bool CentreOf(GameObject* object, Vec2& px) {

@@ -15,9 +15,13 @@ void Bee::Reflect(FieldVisitor& v) {
     v("_beeMovement", _beeMovement);
 }
 
-void Bee::SetHomeBeehive(Beehive* beehive) { _homeBeehive = beehive; }
+void Bee::SetHomeBeehive(Beehive* beehive) {
+    _homeBeehive = beehive;
+}
 
-Beehive* Bee::GetHomeBeehive() const { return _homeBeehive.get(); }
+Beehive* Bee::GetHomeBeehive() const {
+    return _homeBeehive.get();
+}
 
 Transform* Bee::GetHomeBeehiveTransform() const {
     Beehive* hive = _homeBeehive.get();
@@ -40,12 +44,17 @@ void Bee::SetLevel(int32_t level) {
     if (!_beeData) return;
     if (const Prefab* m = _beeData->GetModelOnLevel(level); m && m->root())
         _model = Engine::Current().Instantiate(*m->root(), &transform());
-    if (BeeMovement* movement = Movement()) movement->SetSpeedBetweenBeehives(_beeData->GetSpeedOnLevel(level));
+    if (BeeMovement* movement = Movement())
+        movement->SetSpeedBetweenBeehives(_beeData->GetSpeedOnLevel(level));
 }
 
-int32_t Bee::GetBeeCapacity() const { return _beeData ? _beeData->GetCapacityOnLevel(_currentLevel) : 0; }
+int32_t Bee::GetBeeCapacity() const {
+    return _beeData ? _beeData->GetCapacityOnLevel(_currentLevel) : 0;
+}
 
-void Bee::StartFarmOnPath(const Path& vertexes) { PathFarmStarted.Raise(vertexes); }
+void Bee::StartFarmOnPath(const Path& vertexes) {
+    PathFarmStarted.Raise(vertexes);
+}
 
 void Bee::StartFarmOnDefaultPath() {
     if (_defaultPath && !_defaultPath->empty()) PathFarmStarted.Raise(_defaultPath);

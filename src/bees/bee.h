@@ -17,7 +17,7 @@ class BeeMovement;
 class ResourceItem;
 class Bee : public Component {
     HIVE_COMPONENT(Bee)
-public:
+  public:
     // Tells the bee's own movement to farm along the path.
     Event<const Path&> PathFarmStarted;
     // Once per delivery at home: the first item (already back in its pool), how many
@@ -52,7 +52,7 @@ public:
     size_t carriedCount() const { return _currentResourceItems.size(); }
     GameObject* model() const { return _model.get(); }
 
-private:
+  private:
     BeeMovement* Movement() const;
 
     Ref<GameObject> _beeItemsHandle;

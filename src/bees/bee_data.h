@@ -10,7 +10,7 @@ namespace hive {
 
 class BeeData : public DataAsset {
     HIVE_DATA_ASSET(BeeData)
-public:
+  public:
     void Reflect(FieldVisitor& v) override {
         v("_modelsProgression", _modelsProgression);
         v("_capacityProgression", _capacityProgression);
@@ -26,7 +26,7 @@ public:
     // Seconds per leg of a flight, whatever the leg's length.
     float GetSpeedOnLevel(int32_t level) const;
 
-private:
+  private:
     std::vector<AssetRef<Prefab>> _modelsProgression;
     std::vector<int32_t> _capacityProgression;
     std::vector<float> _speedProgression;

@@ -29,14 +29,18 @@ void BeeMovement::OnEnable() {
     _pathFarmStarted = bee->PathFarmStarted.Subscribe([this](const Path& path) { OnPathFarmStarted(path); });
 }
 
-void BeeMovement::OnDisable() { _pathFarmStarted.Reset(); }
+void BeeMovement::OnDisable() {
+    _pathFarmStarted.Reset();
+}
 
 void BeeMovement::Start() {
     if (_currentFlySequence == FlySequence::None) _currentFlySequence = FlySequence::RandomWind;
     StartFlySequence();
 }
 
-Flower* BeeMovement::TripFlower() const { return _currentFlower.get(); }
+Flower* BeeMovement::TripFlower() const {
+    return _currentFlower.get();
+}
 
 void BeeMovement::OnPathFarmStarted(const Path& path) {
     // The hive hands the same list object again after every change that leaves its choice
@@ -47,7 +51,9 @@ void BeeMovement::OnPathFarmStarted(const Path& path) {
     _currentFlySequence = FlySequence::PickAndDeliverResource;
 }
 
-void BeeMovement::StartFlySequence() { CurrentFlySequence(false); }
+void BeeMovement::StartFlySequence() {
+    CurrentFlySequence(false);
+}
 
 void BeeMovement::CurrentFlySequence(bool homeward) {
     switch (_currentFlySequence) {
@@ -89,7 +95,9 @@ void BeeMovement::RandomWind() {
 
 namespace {
 
-FlowerBox* FlowerBoxOf(const Vertex* v) { return v ? v->GetComponent<FlowerBox>() : nullptr; }
+FlowerBox* FlowerBoxOf(const Vertex* v) {
+    return v ? v->GetComponent<FlowerBox>() : nullptr;
+}
 
 }  // namespace
 

@@ -35,7 +35,7 @@ class Vertex;
 
 class BeeMovement : public Component {
     HIVE_COMPONENT(BeeMovement)
-public:
+  public:
     static constexpr float kHopSeconds = 0.3f;
     static constexpr float kTurnSeconds = 0.3f;
     static constexpr float kPauseMin = 0.1f;
@@ -63,7 +63,7 @@ public:
     float TripLegSeconds() const { return _tripLegSeconds; }
     Flower* TripFlower() const;
 
-private:
+  private:
     enum class FlySequence : uint8_t { None, RandomWind, PickAndDeliverResource };
 
     void OnPathFarmStarted(const Path& path);

@@ -139,7 +139,8 @@ int32_t Beehive::GetCurrentCost() const {
 void Beehive::EnableUpgradeMenu() {
     if (_currentLevel >= kMaxLevel) return;
     BeehivePressed.Raise(this);
-    if (UIPopups* popups = UIPopups::Instance) popups->ShowUpgradePopup(transform().position() + Vec3(0, 3, 0), this);
+    if (UIPopups* popups = UIPopups::Instance)
+        popups->ShowUpgradePopup(transform().position() + Vec3(0, 3, 0), this);
 }
 
 void Beehive::SwitchModelObject(bool value) {
@@ -154,7 +155,9 @@ void Beehive::LogUpgrade() {
     if (SaveLoadSystem* save = SaveLoadSystem::Instance) save->SaveUpgradeBeehive(gameObject().name());
 }
 
-void Beehive::OnVertexLinked(Vertex* vertex) { SpawnNewBee(MakePath({_vertex, Ref<Vertex>(vertex)})); }
+void Beehive::OnVertexLinked(Vertex* vertex) {
+    SpawnNewBee(MakePath({_vertex, Ref<Vertex>(vertex)}));
+}
 
 void Beehive::SpawnNewBee(const Path& defaultPath) {
     PoolStorage* pools = PoolStorage::Instance;
@@ -168,7 +171,9 @@ void Beehive::SpawnNewBee(const Path& defaultPath) {
     _bees.push_back(bee);
 }
 
-void Beehive::OnCheckLinkedVertexAction(IslandGraph* islandGraph) { CheckOptions(islandGraph); }
+void Beehive::OnCheckLinkedVertexAction(IslandGraph* islandGraph) {
+    CheckOptions(islandGraph);
+}
 
 void Beehive::CheckOptions(IslandGraph* islandGraph) {
     if (CheckClosestVertex(islandGraph, VertexType::FlowerZone)) return;

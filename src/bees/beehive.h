@@ -28,7 +28,7 @@ class IslandGraph;
 
 class Beehive : public Component, public IResourcable {
     HIVE_COMPONENT(Beehive)
-public:
+  public:
     static constexpr int32_t kMaxLevel = 3;
 
     // A player upgrade's drop-in has ended.
@@ -70,11 +70,11 @@ public:
     const std::vector<Ref<Bee>>& bees() const { return _bees; }
     GameObject* model() const { return _model.get(); }
 
-protected:
+  protected:
     // Every write to the save log goes through here: "upgraded " + the hive's name.
     virtual void LogUpgrade();
 
-private:
+  private:
     void SubscribeToVertex();
     void BindTap();
     void OnVertexLinked(Vertex* vertex);

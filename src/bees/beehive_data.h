@@ -12,7 +12,7 @@ namespace hive {
 
 class BeehiveData : public DataAsset {
     HIVE_DATA_ASSET(BeehiveData)
-public:
+  public:
     void Reflect(FieldVisitor& v) override {
         v("_modelsProgression", _modelsProgression);
         v("_costProgression", _costProgression);
@@ -23,7 +23,7 @@ public:
     const Prefab* GetModelOnLevel(int32_t level) const;
     int32_t GetCostOnLevel(int32_t level) const;
 
-private:
+  private:
     std::vector<AssetRef<Prefab>> _modelsProgression;
     std::vector<int32_t> _costProgression;
 };

@@ -6,7 +6,7 @@ namespace hive {
 class ResourceItem;
 
 class IResourcable {
-public:
+  public:
     static constexpr const char* kTypeName = "IResourcable";
     virtual ~IResourcable() = default;
     // A piece taken from its pool, active and ready for a bee to carry; null only

@@ -17,7 +17,7 @@ namespace hive {
 
 class ResourceItem : public Component {
     HIVE_COMPONENT(ResourceItem)
-public:
+  public:
     // Once per delivered item, after its honey was added.
     static inline Event<ResourceType, int32_t> ResourceEarned;
 
@@ -31,7 +31,7 @@ public:
     ResourceType GetResourceType() const { return _resourceType; }
     int32_t GetValue() const { return _value; }
 
-private:
+  private:
     ResourceType _resourceType = ResourceType::Honey;
     int32_t _value = 0;
 };

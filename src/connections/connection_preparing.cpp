@@ -20,7 +20,8 @@ void ConnectionPreparing::OnEnable() {
     if (VertexSelector* selector = _vertexSelector.get()) {
         _vertexSelected = selector->VertexSelected.Subscribe(
             [this](Vertex* selectedVertex, Vec3 fingerPos) { OnVertexSelected(selectedVertex, fingerPos); });
-        _vertexSelectReleased = selector->VertexSelectReleased.Subscribe([this] { OnVertexSelectReleased(); });
+        _vertexSelectReleased =
+            selector->VertexSelectReleased.Subscribe([this] { OnVertexSelectReleased(); });
     }
     SwitchDisplayMode(false);
 }

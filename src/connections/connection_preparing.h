@@ -17,7 +17,7 @@ class VertexSelector;
 
 class ConnectionPreparing : public Component {
     HIVE_COMPONENT(ConnectionPreparing)
-public:
+  public:
     // The marker floats this far above the point it marks, clear of the ground.
     static constexpr float kCircleHeight = 0.1f;
 
@@ -31,7 +31,7 @@ public:
     void OnVertexSelected(Vertex* selectedVertex, Vec3 fingerPos);
     void OnVertexSelectReleased();
 
-private:
+  private:
     void SwitchDisplayMode(bool state);
     void DrawGhostConnection(Vec3 startPoint, Vec3 endPoint);
     void DrawConnectionCircle(Vec3 position);

@@ -19,7 +19,8 @@ void ConnectionSpawner::MakeVertexConnection(const VertexPair& pairOfVertex) {
     Vertex* second = pairOfVertex.second.get();
     if (!first || !second) return;
 
-    if (first->GetVertexType() == VertexType::FlowerZone || second->GetVertexType() == VertexType::FlowerZone) {
+    if (first->GetVertexType() == VertexType::FlowerZone ||
+        second->GetVertexType() == VertexType::FlowerZone) {
         LineRenderer* line = MakeLine(_flowerConnectionLineTemplate);
         ConnectedWithFlowers.Raise();
         // Between two flower zones the line is filed under the one the drag started from.
@@ -53,11 +54,13 @@ void ConnectionSpawner::ReplaceLastFlowerConnection(Vertex* flowerZone) {
     for (const auto& [other, oldLine] : replaced) {
         if (LineRenderer* line = oldLine.get()) Destroy(&line->gameObject());
         // A far end that has gone has nowhere to grow to.
-        if (Vertex* end = other.get()) Grow(MakeLine(_defaultConnectionLineTemplate), from, end->transform().position());
+        if (Vertex* end = other.get())
+            Grow(MakeLine(_defaultConnectionLineTemplate), from, end->transform().position());
     }
 }
 
-const ConnectionSpawner::FlowerConnections* ConnectionSpawner::LastFlowerConnections(const Vertex* flowerZone) const {
+const ConnectionSpawner::FlowerConnections* ConnectionSpawner::LastFlowerConnections(
+    const Vertex* flowerZone) const {
     for (const auto& entry : _lastFlowerConnections)
         if (entry.first.get() == flowerZone && flowerZone) return &entry.second;
     return nullptr;

@@ -24,7 +24,7 @@ class Vertex;
 
 class ConnectionSpawner : public Component {
     HIVE_COMPONENT(ConnectionSpawner)
-public:
+  public:
     static constexpr int32_t kLinePointCount = 50;
     static constexpr float kSecondsPerPoint = 0.01f;
 
@@ -48,7 +48,7 @@ public:
     // Every line drawn so far that still exists (they live under the spawner), oldest first.
     std::vector<LineRenderer*> Lines() const;
 
-private:
+  private:
     LineRenderer* MakeLine(const AssetRef<Prefab>& lineTemplate);
     void Grow(LineRenderer* line, Vec3 startPoint, Vec3 endPoint);
 

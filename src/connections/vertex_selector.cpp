@@ -46,7 +46,9 @@ void VertexSelector::OnEnable() {
         _connectionBought = popup->ConnectionBought.Subscribe([this] { OnConnectionBought(); });
 }
 
-void VertexSelector::OnDisable() { _connectionBought.Reset(); }
+void VertexSelector::OnDisable() {
+    _connectionBought.Reset();
+}
 
 Camera* VertexSelector::MainCamera() {
     // Cameras go live after every object of the scene has been created, so a selector loaded
@@ -137,7 +139,8 @@ void VertexSelector::PricePair(Vertex* start, Vertex* end) {
         return;
     }
 
-    const Vec3 position = (start->transform().position() + end->transform().position()) * 0.5f + Vec3(0, 1, 0);
+    const Vec3 position =
+        (start->transform().position() + end->transform().position()) * 0.5f + Vec3(0, 1, 0);
     if (UIPopups* popups = UIPopups::Instance) popups->ShowConnectionPopup(position, price);
 }
 

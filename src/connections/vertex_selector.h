@@ -26,7 +26,7 @@ class UIConnectPopup;
 
 class VertexSelector : public Component {
     HIVE_COMPONENT(VertexSelector)
-public:
+  public:
     static constexpr int kExecutionOrder = -200;
     // Growth of the price factor with every bought segment.
     static constexpr float kKoeffStep = 1.03f;
@@ -56,7 +56,7 @@ public:
     const VertexPair* pairToLink() const { return _hasPairToLink ? &_pairToLink : nullptr; }
     const std::vector<VertexPair>& preparingPairsToLink() const { return _preparingPairsToLink; }
 
-private:
+  private:
     void CheckTouch();
     void PricePair(Vertex* start, Vertex* end);
     void ReleaseVertex(bool hasPairToLink);

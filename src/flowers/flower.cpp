@@ -17,19 +17,30 @@ void Flower::Reflect(FieldVisitor& v) {
     v("_flowerPetals", _flowerPetals);
 }
 
-void Flower::OnEnable() { _isReleased = false; }
+void Flower::OnEnable() {
+    _isReleased = false;
+}
 
-FlowersStorage* Flower::Storage() const { return _storage.get(); }
+FlowersStorage* Flower::Storage() const {
+    return _storage.get();
+}
 
-void Flower::SetStorage(FlowersStorage* storage) { _storage = storage; }
+void Flower::SetStorage(FlowersStorage* storage) {
+    _storage = storage;
+}
 
 MaterialAsset* Flower::MaterialFor(ZoneColor color) const {
     switch (color) {
-        case ZoneColor::Yellow: return _yellow.get();
-        case ZoneColor::Purple: return _purple.get();
-        case ZoneColor::Orange: return _orange.get();
-        case ZoneColor::Green: return _green.get();
-        case ZoneColor::Blue: return _blue.get();
+        case ZoneColor::Yellow:
+            return _yellow.get();
+        case ZoneColor::Purple:
+            return _purple.get();
+        case ZoneColor::Orange:
+            return _orange.get();
+        case ZoneColor::Green:
+            return _green.get();
+        case ZoneColor::Blue:
+            return _blue.get();
     }
     return nullptr;
 }
@@ -73,10 +84,11 @@ int32_t Flower::PickPetal(bool lastPick) {
     if (!_isReleased) {
         _shake.Kill(false);  // a later pick also cancels the sinking the earlier shake would start
         Ref<Flower> self(this);
-        _shake = Tween::ShakeRotation(this, kShakeSeconds, kShakeStrength, kShakeVibrato, kShakeRandomness, true)
-                     .OnComplete([self, lastPick] {
-                         if (Flower* flower = self.get()) flower->OnShakeEnded(lastPick);
-                     });
+        _shake =
+            Tween::ShakeRotation(this, kShakeSeconds, kShakeStrength, kShakeVibrato, kShakeRandomness, true)
+                .OnComplete([self, lastPick] {
+                    if (Flower* flower = self.get()) flower->OnShakeEnded(lastPick);
+                });
     }
     if (lastPick) _isReleased = true;
     return petals;
@@ -87,9 +99,10 @@ void Flower::OnShakeEnded(bool lastPick) {
     _isReleased = true;
     FlowerDroped.Raise(this);
     Ref<Flower> self(this);
-    Tween::LocalMove(this, transform().localPosition() + kSinkDepth * Vec3(0, -1, 0), kSinkSeconds).OnComplete([self] {
-        if (Flower* flower = self.get()) flower->ReturnToPool();
-    });
+    Tween::LocalMove(this, transform().localPosition() + kSinkDepth * Vec3(0, -1, 0), kSinkSeconds)
+        .OnComplete([self] {
+            if (Flower* flower = self.get()) flower->ReturnToPool();
+        });
 }
 
 void Flower::ReturnToPool() {

@@ -20,7 +20,7 @@ class FlowersStorage;
 
 class Flower : public Component {
     HIVE_COMPONENT(Flower)
-public:
+  public:
     // Every effective petal pick, before the petal is hidden: the petals' material and the flower.
     static inline Event<const MaterialAsset*, Flower*> FlowerPicked;
     // A flower that has had its last pick starts to sink.
@@ -60,7 +60,7 @@ public:
     // Back to the flower pool with every petal shown; it belongs to no storage from now on.
     void ReturnToPool();
 
-private:
+  private:
     void ColorPetals(MaterialAsset* material);
     void OnShakeEnded(bool lastPick);
     MaterialAsset* MaterialFor(ZoneColor color) const;

@@ -25,7 +25,9 @@ void Show(const Component* c, bool shown) {
 }
 
 // The collider that lets bees' lines and taps reach the zone: the box on its own object.
-BoxCollider* OwnCollider(const Component& zone) { return zone.GetComponent<BoxCollider>(); }
+BoxCollider* OwnCollider(const Component& zone) {
+    return zone.GetComponent<BoxCollider>();
+}
 
 }  // namespace
 
@@ -53,8 +55,8 @@ void FlowerBox::Reflect(FieldVisitor& v) {
 
 void FlowerBox::OnEnable() {
     _checkNeighbours = CheckNeighbours.Subscribe([this](FlowerBox* zone) { OnCheckNeighbours(zone); });
-    _loadedBought =
-        SaveLoadSystem::LoadedBoughtZone.Subscribe([this](const std::string& zone) { OnLoadedBoughtZone(zone); });
+    _loadedBought = SaveLoadSystem::LoadedBoughtZone.Subscribe(
+        [this](const std::string& zone) { OnLoadedBoughtZone(zone); });
     _loadedDestroyed = SaveLoadSystem::LoadedDestroyedZone.Subscribe(
         [this](const std::string& zone) { OnLoadedDestroyedZone(zone); });
 }
@@ -76,7 +78,8 @@ void FlowerBox::Start() {
     if (hive::Zone* zone = _zoneToUnlock.get()) zone->gameObject().SetActive(false);
     UpdateSlider();
     UpdateZoneCountText();
-    if (Button* button = _closedZoneButton.get()) _buyClicked = button->onClick.Subscribe([this] { TryBuyZone(); });
+    if (Button* button = _closedZoneButton.get())
+        _buyClicked = button->onClick.Subscribe([this] { TryBuyZone(); });
     AssignMaterial(_zoneColor);
     if (hive::Zone* zone = _zoneToUnlock.get()) zone->SetVertexesStatus(false);
     if (UiImage* tip = _buyTip.get()) _buyTipRestScale = tip->transform().localScale();

@@ -38,7 +38,7 @@ class Flower;
 
 class FlowerBox : public Component, public IResourcable {
     HIVE_COMPONENT(FlowerBox)
-public:
+  public:
     // Before every other component: see the header comment.
     static constexpr int kExecutionOrder = -1000;
 
@@ -96,12 +96,12 @@ public:
     // The lock on the cover, which shakes when a drag is refused for this zone.
     UiImage* Locker() const { return _closedZoneLocker.get(); }
 
-protected:
+  protected:
     // Every write to the save log goes through here: "bought " or "destroyed " + the zone's name.
     virtual void LogBoughtZone();
     virtual void LogDestroyedZone();
 
-private:
+  private:
     void OnCheckNeighbours(FlowerBox* flowerBox);
     void EvaluateNeighbours();
     bool AllNeighboursOpen() const;

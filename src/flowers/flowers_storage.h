@@ -26,7 +26,7 @@ namespace hive {
 
 class FlowersStorage : public Component {
     HIVE_COMPONENT(FlowersStorage)
-public:
+  public:
     static constexpr int kMaxPointTries = 1000;
     static constexpr float kRayStartDepth = 10.0f;
     static constexpr float kFlowerHeight = 0.2f;
@@ -67,7 +67,7 @@ public:
     const std::vector<Ref<Flower>>& Flowers() const { return _flowers; }
     const std::vector<Ref<Flower>>& ReleasedFlowers() const { return _releasedFlowers; }
 
-private:
+  private:
     enum class State { Empty, Open, Cleared };
 
     void SpawnAllFlowers(int32_t flowersCount, ZoneColor color);

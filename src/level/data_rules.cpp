@@ -16,8 +16,12 @@ std::map<std::string, AssetRule>& AssetRules() {
 }
 }  // namespace
 
-void DataRules::RegisterIslandRule(const std::string& name, IslandRule rule) { IslandRules()[name] = std::move(rule); }
-void DataRules::RegisterAssetRule(const std::string& name, AssetRule rule) { AssetRules()[name] = std::move(rule); }
+void DataRules::RegisterIslandRule(const std::string& name, IslandRule rule) {
+    IslandRules()[name] = std::move(rule);
+}
+void DataRules::RegisterAssetRule(const std::string& name, AssetRule rule) {
+    AssetRules()[name] = std::move(rule);
+}
 
 void DataRules::CheckIsland(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
     for (const auto& [name, rule] : IslandRules()) rule(ctx, faults);

@@ -22,10 +22,11 @@ struct IslandCheckContext {
 // A rule over one island: appends one line per fault ("file: what is wrong").
 using IslandRule = std::function<void(const IslandCheckContext&, std::vector<std::string>& faults)>;
 // A rule over one asset or template that loaded, with the file it came from.
-using AssetRule = std::function<void(const std::string& file, Asset& asset, std::vector<std::string>& faults)>;
+using AssetRule =
+    std::function<void(const std::string& file, Asset& asset, std::vector<std::string>& faults)>;
 
 class DataRules {
-public:
+  public:
     // A name registered again replaces the rule.
     static void RegisterIslandRule(const std::string& name, IslandRule rule);
     static void RegisterAssetRule(const std::string& name, AssetRule rule);

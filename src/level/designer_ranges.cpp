@@ -5,9 +5,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "level/data_rules.h"
 #include "bees/bee_data.h"
 #include "bees/beehive_data.h"
+#include "level/data_rules.h"
 #include "platform/engine.h"
 
 namespace hive {

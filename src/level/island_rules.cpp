@@ -40,7 +40,7 @@ constexpr int kKeysPerHive = 5;
 // ---- reading designer fields
 
 class Fields {
-public:
+  public:
     explicit Fields(Component& c) { c.Reflect(_collector); }
     explicit Fields(DataAsset& a) { a.Reflect(_collector); }
     const FieldRef* Find(const char* name) const {
@@ -86,7 +86,7 @@ public:
         return f && f->kind == FieldRef::Kind::Asset ? *f->assetName(f->ptr) : std::string();
     }
 
-private:
+  private:
     FieldCollector _collector;
 };
 
@@ -113,7 +113,8 @@ void WalkAll(const IslandCheckContext& ctx, const std::function<void(GameObject&
 
 std::string PathOf(const GameObject& g) {
     std::string path = "/" + g.name();
-    for (Transform* p = g.transform().parent(); p; p = p->parent()) path = "/" + p->gameObject().name() + path;
+    for (Transform* p = g.transform().parent(); p; p = p->parent())
+        path = "/" + p->gameObject().name() + path;
     return path;
 }
 
@@ -130,7 +131,9 @@ std::vector<Node> Nodes(const IslandCheckContext& ctx) {
     return out;
 }
 
-bool FlowerBoxesExist() { return ComponentRegistry::Find("FlowerBox") != nullptr; }
+bool FlowerBoxesExist() {
+    return ComponentRegistry::Find("FlowerBox") != nullptr;
+}
 
 void Fault(const IslandCheckContext& ctx, std::vector<std::string>& faults, const std::string& what) {
     const std::string line = ctx.file + ": " + what;
@@ -138,7 +141,9 @@ void Fault(const IslandCheckContext& ctx, std::vector<std::string>& faults, cons
     if (std::find(faults.begin(), faults.end(), line) == faults.end()) faults.push_back(line);
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // ---- names
 
@@ -150,8 +155,10 @@ void CheckNodeNames(const IslandCheckContext& ctx, std::vector<std::string>& fau
         if (++seen[name] == 2) Fault(ctx, faults, where + ": another node has the same name");
         if (name.find(' ') != std::string::npos) Fault(ctx, faults, where + ": the name has a space");
         if (name.find('-') != std::string::npos)
-            Fault(ctx, faults, where + ": the name has a \"-\", which joins the two names of a saved connection");
-        if (IsPureDecimal(name)) Fault(ctx, faults, where + ": a name of digits only reads as an action-log key");
+            Fault(ctx, faults,
+                  where + ": the name has a \"-\", which joins the two names of a saved connection");
+        if (IsPureDecimal(name))
+            Fault(ctx, faults, where + ": a name of digits only reads as an action-log key");
         if (IsFixedStoreKey(name)) Fault(ctx, faults, where + ": the name is a key of the save");
     }
 }
@@ -160,7 +167,8 @@ void CheckLastZone(const IslandCheckContext& ctx, std::vector<std::string>& faul
     for (const Node& n : Nodes(ctx))
         if (n.object->name() == kLastZone) {
             if (n.vertex->GetVertexType() != VertexType::FlowerZone)
-                Fault(ctx, faults, Quoted(kLastZone) + " is not a flower zone; clearing it finishes the island");
+                Fault(ctx, faults,
+                      Quoted(kLastZone) + " is not a flower zone; clearing it finishes the island");
             return;
         }
     Fault(ctx, faults, "no " + Quoted(kLastZone) + "; clearing it finishes the island");
@@ -170,10 +178,26 @@ void CheckLastZone(const IslandCheckContext& ctx, std::vector<std::string>& faul
 
 // Each island holds one of each; the ones the game does not have yet are not asked for.
 const char* const kOnePerIsland[] = {
-    "IslandGraph", "VertexSelector", "ConnectionPreparing", "ConnectionSpawner", "SaveLoadSystem",
-    "PoolStorage", "UIPopups", "UIConnectPopup", "UIBeehiveUpgradePopup", "UIHudHandler", "UIFeedback",
-    "MapEffects", "SoundsHandler", "HapticsHandler", "IslandSwitcher", "SceneTransitionAnimator", "Settings",
-    "AnalyticsEvents", "CameraBounds", "CameraZoom",
+    "IslandGraph",
+    "VertexSelector",
+    "ConnectionPreparing",
+    "ConnectionSpawner",
+    "SaveLoadSystem",
+    "PoolStorage",
+    "UIPopups",
+    "UIConnectPopup",
+    "UIBeehiveUpgradePopup",
+    "UIHudHandler",
+    "UIFeedback",
+    "MapEffects",
+    "SoundsHandler",
+    "HapticsHandler",
+    "IslandSwitcher",
+    "SceneTransitionAnimator",
+    "Settings",
+    "AnalyticsEvents",
+    "CameraBounds",
+    "CameraZoom",
 };
 
 void CheckOnePerIsland(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
@@ -195,8 +219,9 @@ void CheckOnePerIsland(const IslandCheckContext& ctx, std::vector<std::string>& 
 void CheckBeehiveZones(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
     for (const Node& n : Nodes(ctx))
         if (n.vertex->GetVertexType() == VertexType::Beehive && !n.object->GetComponentInParent<Zone>(true))
-            Fault(ctx, faults, "beehive node " + Quoted(n.object->name()) +
-                                   " is in no Zone (on its object or above it); its connections cannot be priced");
+            Fault(ctx, faults,
+                  "beehive node " + Quoted(n.object->name()) +
+                      " is in no Zone (on its object or above it); its connections cannot be priced");
 }
 
 void CheckIslandGraph(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
@@ -208,8 +233,9 @@ void CheckIslandGraph(const IslandCheckContext& ctx, std::vector<std::string>& f
     const Fields fields(*graphs[0]);
     const float angle = fields.Float("_maxAngleBetweenVertexes");
     if (!(angle >= kMinSplitAngle))
-        Fault(ctx, faults, "IslandGraph _maxAngleBetweenVertexes is " + std::to_string(angle) +
-                               "; below 90 degrees a split drag may never end");
+        Fault(ctx, faults,
+              "IslandGraph _maxAngleBetweenVertexes is " + std::to_string(angle) +
+                  "; below 90 degrees a split drag may never end");
     std::map<const Object*, int> listed;
     for (Object* o : fields.RefList("_vertexes")) ++listed[o];
     if (listed.count(nullptr)) Fault(ctx, faults, "IslandGraph _vertexes has an empty entry");
@@ -218,8 +244,9 @@ void CheckIslandGraph(const IslandCheckContext& ctx, std::vector<std::string>& f
         if (times == 0)
             Fault(ctx, faults, "node " + Quoted(n.object->name()) + " is not in the IslandGraph's _vertexes");
         else if (times > 1)
-            Fault(ctx, faults, "node " + Quoted(n.object->name()) + " is in the IslandGraph's _vertexes " +
-                                   std::to_string(times) + " times");
+            Fault(ctx, faults,
+                  "node " + Quoted(n.object->name()) + " is in the IslandGraph's _vertexes " +
+                      std::to_string(times) + " times");
     }
 }
 
@@ -227,12 +254,12 @@ void CheckNodeSpacing(const IslandCheckContext& ctx, std::vector<std::string>& f
     const std::vector<Node> nodes = Nodes(ctx);
     for (size_t i = 0; i < nodes.size(); ++i)
         for (size_t j = i + 1; j < nodes.size(); ++j) {
-            const float d =
-                glm::distance(nodes[i].object->transform().position(), nodes[j].object->transform().position());
+            const float d = glm::distance(nodes[i].object->transform().position(),
+                                          nodes[j].object->transform().position());
             if (d < kMinNodeDistance)
-                Fault(ctx, faults, "nodes " + Quoted(nodes[i].object->name()) + " and " +
-                                       Quoted(nodes[j].object->name()) +
-                                       " are less than 1 unit apart; their connection would weigh 0");
+                Fault(ctx, faults,
+                      "nodes " + Quoted(nodes[i].object->name()) + " and " + Quoted(nodes[j].object->name()) +
+                          " are less than 1 unit apart; their connection would weigh 0");
         }
 }
 
@@ -256,7 +283,8 @@ void CheckStorage(const IslandCheckContext& ctx, std::vector<std::string>& fault
     const Fields fields(*storage);
     auto* area = dynamic_cast<BoxCollider*>(fields.Ref("_flowersArea"));
     if (!area) {
-        Fault(ctx, faults, "flower zone " + Quoted(zone) + ": its storage has no _flowersArea, so no spawn radius");
+        Fault(ctx, faults,
+              "flower zone " + Quoted(zone) + ": its storage has no _flowersArea, so no spawn radius");
         return;
     }
     // The flowers stand where a ray from kAreaDepth below the storage first meets a collider of
@@ -276,15 +304,17 @@ void CheckStorage(const IslandCheckContext& ctx, std::vector<std::string>& fault
         return false;
     }();
     if (!below || !areaInside) {
-        Fault(ctx, faults, "flower zone " + Quoted(zone) +
-                               ": no area collider under its storage more than 10 units below it; flowers "
-                               "would find no place");
+        Fault(ctx, faults,
+              "flower zone " + Quoted(zone) +
+                  ": no area collider under its storage more than 10 units below it; flowers "
+                  "would find no place");
         return;
     }
     const Vec3 c = area->transform().TransformPoint(area->center());
     const float radius = glm::length(area->size() * 0.5f);
     if (std::hypot(c.x - origin.x, c.z - origin.z) > radius)
-        Fault(ctx, faults, "flower zone " + Quoted(zone) + ": its area lies outside the storage's spawn radius");
+        Fault(ctx, faults,
+              "flower zone " + Quoted(zone) + ": its area lies outside the storage's spawn radius");
 }
 
 struct ZoneInfo {
@@ -334,14 +364,16 @@ void CheckFlowerZones(const IslandCheckContext& ctx, std::vector<std::string>& f
             for (GameObject* hive : z.unlocks) {
                 if (hive->GetComponent<Vertex>()->GetVertexType() != VertexType::Beehive ||
                     !hive->GetComponent<Beehive>())
-                    Fault(ctx, faults, "flower zone " + Quoted(name) + ": node " + Quoted(hive->name()) +
-                                           " of the zone it unlocks carries no Beehive");
+                    Fault(ctx, faults,
+                          "flower zone " + Quoted(name) + ": node " + Quoted(hive->name()) +
+                              " of the zone it unlocks carries no Beehive");
             }
         }
         for (size_t i = 0; i < z.neighbours.size(); ++i)
             if (!z.neighbours[i] || !z.neighbours[i]->GetComponent<Vertex>())
-                Fault(ctx, faults, "flower zone " + Quoted(name) + ": _neighbours entry " + std::to_string(i) +
-                                       " is not a node");
+                Fault(ctx, faults,
+                      "flower zone " + Quoted(name) + ": _neighbours entry " + std::to_string(i) +
+                          " is not a node");
         CheckStorage(ctx, faults, name, f.Ref("_flowersStorage"));
     }
 }
@@ -384,9 +416,10 @@ void CheckZoneOrder(const IslandCheckContext& ctx, std::vector<std::string>& fau
         if (!next->bought) keysSpent += next->cost;
         if (keysSpent > keysEarnable && !keysShort) {
             keysShort = true;  // the zones after it are short because of it
-            Fault(ctx, faults, "flower zone " + Quoted(next->object->name()) + " costs more keys than the " +
-                                   std::to_string(keysEarnable - (keysSpent - next->cost)) +
-                                   " left that the hives standing by then can earn");
+            Fault(ctx, faults,
+                  "flower zone " + Quoted(next->object->name()) + " costs more keys than the " +
+                      std::to_string(keysEarnable - (keysSpent - next->cost)) +
+                      " left that the hives standing by then can earn");
         }
         cleared.insert(next->object);
         keysEarnable += static_cast<long>(1 + next->unlocks.size()) * kKeysPerHive;
@@ -394,8 +427,9 @@ void CheckZoneOrder(const IslandCheckContext& ctx, std::vector<std::string>& fau
     if (!anyBought) Fault(ctx, faults, "no flower zone is bought in the scene, so a new player cannot farm");
     for (const ZoneInfo& z : zones)
         if (!done.count(&z))
-            Fault(ctx, faults, "flower zone " + Quoted(z.object->name()) +
-                                   " never becomes buyable: its neighbours wait on each other");
+            Fault(ctx, faults,
+                  "flower zone " + Quoted(z.object->name()) +
+                      " never becomes buyable: its neighbours wait on each other");
     // Whatever order the player clears zones in, "FlowerZone_14" opens last only if every other
     // zone has to be cleared first: each must be among the zones it waits for, directly or not.
     const ZoneInfo* last = nullptr;
@@ -413,13 +447,15 @@ void CheckZoneOrder(const IslandCheckContext& ctx, std::vector<std::string>& fau
     }
     for (const ZoneInfo& z : zones)
         if (&z != last && !before.count(z.object))
-            Fault(ctx, faults, Quoted(kLastZone) + " can become buyable before flower zone " +
-                                   Quoted(z.object->name()) + "; the island could be finished with zones left");
+            Fault(ctx, faults,
+                  Quoted(kLastZone) + " can become buyable before flower zone " + Quoted(z.object->name()) +
+                      "; the island could be finished with zones left");
 }
 
 // ---- data assets the island uses
 
-void CheckLevelLists(const IslandCheckContext& ctx, std::vector<std::string>& faults, const std::string& assetName) {
+void CheckLevelLists(const IslandCheckContext& ctx, std::vector<std::string>& faults,
+                     const std::string& assetName) {
     Resources& res = ctx.engine.resources();
     std::string error;
     Asset* asset = res.Find(assetName, error);
@@ -430,8 +466,9 @@ void CheckLevelLists(const IslandCheckContext& ctx, std::vector<std::string>& fa
     const Fields f(*data);
     auto want = [&](const char* list, size_t n) {
         if (f.ListSize(list) != n)
-            Fault(ctx, faults, where + ": " + list + " has " + std::to_string(f.ListSize(list)) + " entries, not " +
-                                   std::to_string(n) + " (levels count from 1 to 3)");
+            Fault(ctx, faults,
+                  where + ": " + list + " has " + std::to_string(f.ListSize(list)) + " entries, not " +
+                      std::to_string(n) + " (levels count from 1 to 3)");
     };
     if (dynamic_cast<BeeData*>(data)) {
         want("_modelsProgression", 3);
@@ -441,8 +478,9 @@ void CheckLevelLists(const IslandCheckContext& ctx, std::vector<std::string>& fa
         want("_modelsProgression", 3);
         // Costs of the upgrades from levels 1 and 2; level 3 is the last.
         if (f.ListSize("_costProgression") < 2)
-            Fault(ctx, faults, where + ": _costProgression has " + std::to_string(f.ListSize("_costProgression")) +
-                                   " entries; the upgrades from levels 1 and 2 need one each");
+            Fault(ctx, faults,
+                  where + ": _costProgression has " + std::to_string(f.ListSize("_costProgression")) +
+                      " entries; the upgrades from levels 1 and 2 need one each");
     }
 }
 

@@ -56,8 +56,8 @@ void IslandGraph::SubscribeToSelector() {
     if (!selector) return;
     _twoVertexSelectedSubscription = selector->TwoVertexSelected.Subscribe(
         [this](Vertex* vertex1, Vertex* vertex2) { OnTwoVertexSelected(vertex1, vertex2); });
-    _vertexConnectedSubscription =
-        selector->VertexConnected.Subscribe([this](VertexPair pairOfVertex) { OnVertexConnected(pairOfVertex); });
+    _vertexConnectedSubscription = selector->VertexConnected.Subscribe(
+        [this](VertexPair pairOfVertex) { OnVertexConnected(pairOfVertex); });
 }
 
 // Names and positions are taken once: nodes are scene objects that keep both for the island's life.
@@ -131,7 +131,8 @@ bool IslandGraph::IsOpenEnd(const Vertex& node) const {
     // Flower zones (open once bought) and hives (open while selectable) decide here; a node that
     // carries neither is always open. The flower zone's test comes first: a cleared zone has lost its
     // FlowerBox and gained a selectable hive.
-    if (const FlowerBox* zone = node.GetComponent<FlowerBox>(); zone && !zone->IsMined()) return zone->IsBought();
+    if (const FlowerBox* zone = node.GetComponent<FlowerBox>(); zone && !zone->IsMined())
+        return zone->IsBought();
     if (node.GetComponent<Beehive>()) return node.IsSelectable();
     return true;
 }
@@ -328,7 +329,8 @@ void IslandGraph::DrawLine(const VertexPair& pairOfVertex) {
 }
 
 void IslandGraph::RedrawFlowerLines(Vertex& flowerZone) {
-    if (ConnectionSpawner* spawner = _connectionSpawner.get()) spawner->ReplaceLastFlowerConnection(&flowerZone);
+    if (ConnectionSpawner* spawner = _connectionSpawner.get())
+        spawner->ReplaceLastFlowerConnection(&flowerZone);
 }
 
 void IslandGraph::ShowPreview(const std::vector<Ref<Vertex>>& segments) {

@@ -39,7 +39,7 @@ namespace hive {
 
 class IslandGraph : public Component {
     HIVE_COMPONENT(IslandGraph)
-public:
+  public:
     // True only while a connection from the save log is being applied.
     bool isLoadConnection = false;
 
@@ -76,7 +76,8 @@ public:
         if (!_hasGraph) return EmptyPath();
         const int32_t start = GraphPositionOf(vertex1);
         const int32_t at = PositionOf(vertex2);
-        const int32_t finish = at >= 0 ? _graphPosition[static_cast<size_t>(at)] : GraphPositionByName(vertex2);
+        const int32_t finish =
+            at >= 0 ? _graphPosition[static_cast<size_t>(at)] : GraphPositionByName(vertex2);
         if (start < 0 || finish < 0) return EmptyPath();
         const Path& path = _routes.Find(start, finish).path;
         // Hives ask about the linked nodes in list order: the routes a few nodes on come soon.
@@ -120,7 +121,7 @@ public:
     // The stored weight between two nodes; 0 when they are not connected.
     float ConnectionWeight(const Vertex* first, const Vertex* second) const;
 
-protected:
+  protected:
     // Where this manager reaches parts of the game that live elsewhere. Each call goes through one
     // of these, so those parts plug in here and nowhere else.
 
@@ -136,7 +137,7 @@ protected:
     // The preview draws the planned segments.
     virtual void ShowPreview(const std::vector<Ref<Vertex>>& segments);
 
-private:
+  private:
     // Subscribes OnTwoVertexSelected and OnVertexConnected to the scene's vertex selector.
     void SubscribeToSelector();
 
@@ -173,9 +174,9 @@ private:
 
     bool _initialised = false;
     size_t _nodeCount = 0;
-    std::vector<std::string> _names;          // per position, taken when the island is loaded
-    std::vector<int32_t> _graphPosition;      // per position: the first position with the same name
-    std::vector<int32_t> _positionBySlot;     // object slot -> first position of that node, or -1
+    std::vector<std::string> _names;       // per position, taken when the island is loaded
+    std::vector<int32_t> _graphPosition;   // per position: the first position with the same name
+    std::vector<int32_t> _positionBySlot;  // object slot -> first position of that node, or -1
     std::unordered_map<std::string, int32_t> _firstByName;
     std::unordered_map<std::string, int32_t> _lastByName;
     bool _namesUnique = true;

@@ -64,7 +64,8 @@ RouteCache::Tree& RouteCache::TreeFrom(int32_t start) {
 const RouteCache::Route& RouteCache::FindSlow(int32_t start, int32_t finish) {
     _lastFound = nullptr;
     if (_version == 0 || start < 0 || finish < 0) return _noRoute;
-    if (static_cast<size_t>(start) >= _nodeCount || static_cast<size_t>(finish) >= _nodeCount) return _noRoute;
+    if (static_cast<size_t>(start) >= _nodeCount || static_cast<size_t>(finish) >= _nodeCount)
+        return _noRoute;
 
     Tree& tree = TreeFrom(start);
     if (tree.version != _version && !CatchUp(tree, start)) Search(tree, start);
@@ -89,7 +90,8 @@ const RouteCache::Route& RouteCache::MakeRoute(Tree& tree, int32_t start, int32_
     }
     std::vector<Ref<Vertex>> vertexes;
     vertexes.reserve(_chain.size());
-    for (auto it = _chain.rbegin(); it != _chain.rend(); ++it) vertexes.push_back((*_nodes)[static_cast<size_t>(*it)]);
+    for (auto it = _chain.rbegin(); it != _chain.rend(); ++it)
+        vertexes.push_back((*_nodes)[static_cast<size_t>(*it)]);
     // PathDistance's sum, from the last leg backwards, on the positions it would read.
     float length = 0;
     for (size_t k = 1; k < _chain.size(); ++k) {
@@ -151,7 +153,9 @@ bool RouteCache::ApplyExactly(Tree& tree, int32_t start, const Change& change, u
         _stamp.assign(n, 0);
         _stampValue = 0;
     }
-    const auto later = [](const Entry& x, const Entry& y) { return x.sum != y.sum ? x.sum > y.sum : x.node > y.node; };
+    const auto later = [](const Entry& x, const Entry& y) {
+        return x.sum != y.sum ? x.sum > y.sum : x.node > y.node;
+    };
 
     // Lower the sums that the new edge shortens, outwards from its far end.
     const uint64_t lowered = ++_stampValue;
@@ -288,7 +292,8 @@ void RouteCache::DropChangedRoutesEverywhere(Tree& tree, int32_t start) {
     }
 }
 
-int32_t RouteCache::PositionOfPrevious(const SearchGraph& graph, int32_t vertex, const GraphVertex* previous) {
+int32_t RouteCache::PositionOfPrevious(const SearchGraph& graph, int32_t vertex,
+                                       const GraphVertex* previous) {
     // Every edge goes both ways, so the predecessor is among the vertex's own edges.
     const GraphVertex& v = *graph.graph->Vertices()[static_cast<size_t>(vertex)];
     const std::vector<int32_t>& targets = (*graph.edgeTargets)[static_cast<size_t>(vertex)];

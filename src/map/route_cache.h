@@ -29,7 +29,7 @@
 namespace hive {
 
 class RouteCache {
-public:
+  public:
     struct Route {
         Path path = EmptyPath();
         float length = 0;  // PathDistance of path, taken when the path was made
@@ -78,7 +78,8 @@ public:
     // entry of one further on.
     void Prefetch(int32_t start, int32_t soon, int32_t later) const {
         if (start != _lastStart || !_lastTree) return;
-        if (static_cast<uint32_t>(later) < _nodeCount) __builtin_prefetch(&_lastTree->routes[static_cast<size_t>(later)]);
+        if (static_cast<uint32_t>(later) < _nodeCount)
+            __builtin_prefetch(&_lastTree->routes[static_cast<size_t>(later)]);
         if (static_cast<uint32_t>(soon) < _nodeCount) {
             __builtin_prefetch(_lastTree->routes[static_cast<size_t>(soon)].path.get());
         }
@@ -96,7 +97,7 @@ public:
     // Path objects made since the last Reset.
     uint64_t pathCount() const { return _pathCount; }
 
-private:
+  private:
     static constexpr int32_t kUnreached = -1;
     static constexpr int32_t kStart = -2;
 
@@ -132,7 +133,7 @@ private:
     std::function<SearchGraph()> _source;
     size_t _nodeCount = 0;
     uint64_t _version = 0;
-    std::vector<Change> _changes;             // _changes[v - 1] made version v
+    std::vector<Change> _changes;              // _changes[v - 1] made version v
     std::vector<std::vector<Edge>> _adjacent;  // per position, every edge so far, both ways
     std::vector<std::unique_ptr<Tree>> _trees;
     const Route* _lastFound = nullptr;

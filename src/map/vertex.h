@@ -25,7 +25,7 @@ namespace hive {
 // again (`CheckLinkedVertexAction`).
 class Vertex : public Component {
     HIVE_COMPONENT(Vertex)
-public:
+  public:
     // The node at the other end of a connection just accepted; raised before the graph is rebuilt.
     Event<Vertex*> VertexLinked;
     // The island graph after every accepted connection and every change of a node's type.
@@ -55,7 +55,7 @@ public:
     void CheckActions() { CheckLinkedVertexAction.Raise(islandGraph()); }
     void SetupVertexInGraph(IslandGraph* islandGraph);
 
-private:
+  private:
     VertexType _vertexType = VertexType::Beehive;
     bool _isSelectable = false;
     Ref<IslandGraph> _islandGraph;

@@ -12,7 +12,7 @@ class Vertex;
 // cost ratio scales the price of every connection that starts from one of its nodes.
 class Zone : public Component {
     HIVE_COMPONENT(Zone)
-public:
+  public:
     void Reflect(FieldVisitor& v) override { v("_zoneCostRatio", _zoneCostRatio); }
 
     // Collects the nodes once, on its own object and its active descendants, parents before children.
@@ -24,7 +24,7 @@ public:
     float GetZoneRatio() const { return _zoneCostRatio; }
     const std::vector<Ref<Vertex>>& Vertexes() const { return _vertexes; }
 
-private:
+  private:
     float _zoneCostRatio = 0;
     std::vector<Ref<Vertex>> _vertexes;
 };

@@ -13,32 +13,32 @@ namespace hive {
 class GameObject;
 
 class Asset {
-public:
+  public:
     static constexpr const char* kTypeName = "Asset";
     virtual ~Asset() = default;
     const std::string& name() const { return _name; }
     void SetName(std::string n) { _name = std::move(n); }
 
-private:
+  private:
     std::string _name;
 };
 
 // An asset whose fields are declared like a component's.
 class DataAsset : public Asset {
-public:
+  public:
     static constexpr const char* kTypeName = "DataAsset";
     virtual void Reflect(FieldVisitor&) {}
 };
 
 // An object template. Its tree is never live: copies are made with Instantiate.
 class Prefab : public Asset {
-public:
+  public:
     static constexpr const char* kTypeName = "Prefab";
     explicit Prefab(std::unique_ptr<GameObject> root);
     ~Prefab() override;
     GameObject* root() const { return _root.get(); }
 
-private:
+  private:
     std::unique_ptr<GameObject> _root;
 };
 
@@ -48,7 +48,7 @@ struct DataAssetType {
 };
 
 class DataAssetRegistry {
-public:
+  public:
     static void Register(const DataAssetType* type);
     static const DataAssetType* Find(const std::string& name);
 };
@@ -63,12 +63,11 @@ struct DataAssetRegistrar {
 
 // In the class body of a data asset: HIVE_DATA_ASSET(BeeData)
 #define HIVE_DATA_ASSET(T) \
-public:                    \
+  public:                  \
     static constexpr const char* kTypeName = #T;
 
 // Once per data asset class, in its .cpp file.
-#define HIVE_REGISTER_DATA_ASSET(T)                                                     \
-    static const ::hive::DataAssetType hive_asset_type_##T{#T, []() -> ::hive::DataAsset* { \
-                                                               return new T();           \
-                                                           }};                           \
+#define HIVE_REGISTER_DATA_ASSET(T)                                                                         \
+    static const ::hive::DataAssetType hive_asset_type_##T{#T,                                              \
+                                                           []() -> ::hive::DataAsset* { return new T(); }}; \
     static const ::hive::detail::DataAssetRegistrar hive_asset_registrar_##T(hive_asset_type_##T)

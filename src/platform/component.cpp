@@ -13,7 +13,9 @@ std::map<std::string, const ComponentType*>& Types() {
 }
 }  // namespace
 
-void ComponentRegistry::Register(const ComponentType* type) { Types()[type->name] = type; }
+void ComponentRegistry::Register(const ComponentType* type) {
+    Types()[type->name] = type;
+}
 
 const ComponentType* ComponentRegistry::Find(const std::string& name) {
     auto it = Types().find(name);
@@ -28,10 +30,16 @@ std::vector<const ComponentType*> ComponentRegistry::All() {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return _gameObject->transform(); }
-const std::string& Component::name() const { return _gameObject->name(); }
+Transform& Component::transform() const {
+    return _gameObject->transform();
+}
+const std::string& Component::name() const {
+    return _gameObject->name();
+}
 
-bool Component::isActiveAndEnabled() const { return _live; }
+bool Component::isActiveAndEnabled() const {
+    return _live;
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;

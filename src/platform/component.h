@@ -30,14 +30,14 @@ struct ComponentType {
 };
 
 class ComponentRegistry {
-public:
+  public:
     static void Register(const ComponentType* type);
     static const ComponentType* Find(const std::string& name);
     static std::vector<const ComponentType*> All();
 };
 
 class Component : public Object {
-public:
+  public:
     static constexpr const char* kTypeName = "Component";
     // Lower runs first, for Start and Update alike; equal orders run in creation order.
     static constexpr int kExecutionOrder = 0;
@@ -76,14 +76,14 @@ public:
     template <class T>
     T* AddComponent() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     GameObject* _gameObject = nullptr;
     uint64_t _sequence = 0;  // creation order
     bool _enabled = true;
-    bool _created = false;     // OnCreate has run
-    bool _live = false;        // OnEnable has run without a matching OnDisable
+    bool _created = false;  // OnCreate has run
+    bool _live = false;     // OnEnable has run without a matching OnDisable
     bool _started = false;
     bool _inStartQueue = false;
     bool _destroyPending = false;
@@ -111,15 +111,17 @@ struct ComponentRegistrar {
 }  // namespace hive
 
 // In the class body of every component.
-#define HIVE_COMPONENT(T)                                                                      \
-public:                                                                                        \
-    static constexpr const char* kTypeName = #T;                                               \
-    static const ::hive::ComponentType& StaticType() {                                         \
-        return ::hive::detail::MakeComponentType<T>(#T);                                       \
-    }                                                                                          \
-    const ::hive::ComponentType& type() const override { return StaticType(); }                \
-                                                                                               \
-private:
+#define HIVE_COMPONENT(T)                                \
+  public:                                                \
+    static constexpr const char* kTypeName = #T;         \
+    static const ::hive::ComponentType& StaticType() {   \
+        return ::hive::detail::MakeComponentType<T>(#T); \
+    }                                                    \
+    const ::hive::ComponentType& type() const override { \
+        return StaticType();                             \
+    }                                                    \
+                                                         \
+  private:
 
 // Once per component, in its .cpp file: makes the type known to scene data by name.
 #define HIVE_REGISTER_COMPONENT(T) \

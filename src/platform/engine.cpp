@@ -270,7 +270,8 @@ ObjectId Remap(ObjectId id, void* ctx) {
     return it->second;
 }
 
-GameObject* CloneTree(const GameObject& src, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs) {
+GameObject* CloneTree(const GameObject& src, CloneMap& map,
+                      std::vector<std::pair<const Component*, Component*>>& pairs) {
     auto* copy = new GameObject(src.name());
     map.ids[src.id().index] = copy->id();
     map.generations[src.id().index] = src.id().generation;
@@ -340,11 +341,14 @@ void Engine::Destroy(Component* component, float delaySeconds) {
 namespace {
 void RemoveAll(std::vector<Component*>& list, const std::unordered_set<Component*>& dead) {
     if (dead.empty() || list.empty()) return;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return dead.count(c) != 0; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return dead.count(c) != 0; }),
+               list.end());
 }
 }  // namespace
 
-void Engine::DestroyTree(GameObject* object) { DestroyTrees({object}); }
+void Engine::DestroyTree(GameObject* object) {
+    DestroyTrees({object});
+}
 
 void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
     // Hooks first, for the whole batch: everything still answers calls until it is freed.
@@ -415,7 +419,8 @@ void Engine::DestroyComponentNow(Component* c) {
     RemoveAll(_startQueue, dead);
     RemoveAll(_pendingUpdates, dead);
     auto& list = c->gameObject()._components;
-    list.erase(std::remove_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
                list.end());
 }
 
@@ -443,7 +448,8 @@ void Engine::ProcessDestroys() {
         }
         DestroyTrees(batch);
     }
-    _destroys.erase(std::remove_if(_destroys.begin(), _destroys.end(), [](const PendingDestroy& d) { return !d.target.id(); }),
+    _destroys.erase(std::remove_if(_destroys.begin(), _destroys.end(),
+                                   [](const PendingDestroy& d) { return !d.target.id(); }),
                     _destroys.end());
 }
 
@@ -490,7 +496,9 @@ const std::string& Engine::activeSceneName() const {
     return _scene ? _scene->name() : none;
 }
 
-void Engine::LoadScene(int buildIndex) { _pendingScene = buildIndex; }
+void Engine::LoadScene(int buildIndex) {
+    _pendingScene = buildIndex;
+}
 
 void Engine::ProcessSceneSwitch() {
     if (_pendingScene < 0) return;
@@ -502,7 +510,8 @@ void Engine::ProcessSceneSwitch() {
 bool Engine::LoadSceneNow(int buildIndex) {
     const std::string name = SceneNameAt(buildIndex);
     if (name.empty()) {
-        _lastLoadError = Str("no scene at build index ", buildIndex, " (", sceneCount(), " in data/scenes/build.json)");
+        _lastLoadError =
+            Str("no scene at build index ", buildIndex, " (", sceneCount(), " in data/scenes/build.json)");
         Log::Error(_lastLoadError);
         return false;
     }
@@ -525,7 +534,8 @@ bool Engine::LoadSceneFromJson(const std::string& json, const std::string& name,
     nlohmann::json doc;
     std::string error;
     std::vector<GameObject*> roots;
-    if (!SceneLoader::ParseJson(json, name, doc, error) || !SceneLoader::BuildScene(doc, name, roots, error)) {
+    if (!SceneLoader::ParseJson(json, name, doc, error) ||
+        !SceneLoader::BuildScene(doc, name, roots, error)) {
         _lastLoadError = error;
         Log::Error(error);
         return false;

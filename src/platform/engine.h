@@ -29,7 +29,7 @@ enum class FramePhase { Input, Tweens, Routines, Render };
 // A service of the engine, made on first use through Engine::Service<T>() with a
 // constructor taking Engine&. It is told about the phases of every frame.
 class EngineService {
-public:
+  public:
     virtual ~EngineService() = default;
     virtual void OnFrame(FramePhase) {}
     // The active scene has been destroyed (before the next one is created).
@@ -45,7 +45,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -118,14 +118,16 @@ public:
     Event<> sceneUnloaded;
 
     // ---- internals used by GameObject and the loader
-    void ApplyActivation(const std::vector<GameObject*>& roots) { ApplyActivation(roots.data(), roots.size()); }
+    void ApplyActivation(const std::vector<GameObject*>& roots) {
+        ApplyActivation(roots.data(), roots.size());
+    }
     void ApplyActivation(GameObject* root) { ApplyActivation(&root, 1); }
     void ApplyActivation(GameObject* const* roots, size_t count);
     void OnComponentAdded(Component* c);
     void SetComponentEnabled(Component* c, bool enabled);
     uint64_t NextSequence() { return ++_sequence; }
 
-private:
+  private:
     struct PendingDestroy {
         RefBase target;
         double dueTime;
@@ -170,7 +172,7 @@ private:
 
     uint64_t _sequence = 0;
     std::vector<Component*> _startQueue;
-    std::vector<Component*> _updates;        // sorted by (execution order, sequence)
+    std::vector<Component*> _updates;  // sorted by (execution order, sequence)
     std::vector<Component*> _lateUpdates;
     std::vector<Component*> _pendingUpdates;  // created since the last merge
     std::vector<PendingDestroy> _destroys;
@@ -188,7 +190,9 @@ private:
 inline GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr) {
     return Engine::Current().Instantiate(original, parent);
 }
-inline void Destroy(GameObject* object, float delaySeconds = 0) { Engine::Current().Destroy(object, delaySeconds); }
+inline void Destroy(GameObject* object, float delaySeconds = 0) {
+    Engine::Current().Destroy(object, delaySeconds);
+}
 inline void Destroy(Component* component, float delaySeconds = 0) {
     Engine::Current().Destroy(component, delaySeconds);
 }

@@ -14,14 +14,14 @@ namespace hive {
 
 namespace detail {
 class EventCore {
-public:
+  public:
     virtual ~EventCore() = default;
     virtual void Remove(uint64_t id) = 0;
 };
 }  // namespace detail
 
 class Subscription {
-public:
+  public:
     Subscription() = default;
     Subscription(std::weak_ptr<detail::EventCore> core, uint64_t id) : _core(std::move(core)), _id(id) {}
     Subscription(Subscription&& o) noexcept : _core(std::move(o._core)), _id(o._id) { o._id = 0; }
@@ -47,14 +47,14 @@ public:
     }
     bool Active() const { return _id != 0 && !_core.expired(); }
 
-private:
+  private:
     std::weak_ptr<detail::EventCore> _core;
     uint64_t _id = 0;
 };
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Callback = std::function<void(Args...)>;
 
     Event() : _core(std::make_shared<Core>()) {}
@@ -96,7 +96,7 @@ public:
         if (_core->raising == 0) _core->Compact();
     }
 
-private:
+  private:
     struct Entry {
         uint64_t id;
         Callback fn;

@@ -14,7 +14,7 @@ namespace hive {
 class Scene;
 
 class GameObject : public Object {
-public:
+  public:
     static constexpr const char* kTypeName = "GameObject";
 
     explicit GameObject(std::string name = "GameObject");
@@ -82,14 +82,15 @@ public:
     // Depth-first search of the subtree (itself included) by name, inactive objects too.
     GameObject* FindInChildren(const std::string& name);
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     friend class SceneLoader;
     friend class Scene;
 
     template <class T>
-    static void CollectInChildren(const GameObject& g, bool includeInactive, std::vector<T*>& out, bool first) {
+    static void CollectInChildren(const GameObject& g, bool includeInactive, std::vector<T*>& out,
+                                  bool first) {
         if (!includeInactive && !g.activeInHierarchy()) return;
         for (const auto& c : g._components)
             if (auto* t = dynamic_cast<T*>(c.get())) {

@@ -12,7 +12,7 @@ namespace hive {
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 class Log {
-public:
+  public:
     static void Write(LogLevel level, const std::string& message);
     static void Debug(const std::string& m) { Write(LogLevel::Debug, m); }
     static void Info(const std::string& m) { Write(LogLevel::Info, m); }
@@ -38,7 +38,7 @@ namespace detail {
 // Str's pieces go to a string stream that lives in log.cpp, so that messages read as a
 // stream writes them (std::hex included) without <sstream> in every unit.
 class StrBuilder {
-public:
+  public:
     StrBuilder();
     ~StrBuilder();
     StrBuilder(const StrBuilder&) = delete;
@@ -58,13 +58,14 @@ public:
     void Put(std::ios_base& (*manipulator)(std::ios_base&));
     std::string Take();
 
-private:
+  private:
     std::ostringstream* _out;
 };
 
 template <class T>
 void AppendOne(StrBuilder& b, const T& v) {
-    if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char>) {
+    if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
+                  std::is_same_v<T, unsigned char>) {
         b.Put(static_cast<char>(v));
     } else if constexpr (std::is_same_v<T, bool> || std::is_floating_point_v<T>) {
         b.Put(v);

@@ -20,7 +20,7 @@ inline SlotMap<Object*> g_objectRegistry;
 }  // namespace detail
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -36,7 +36,7 @@ public:
     }
     static uint32_t LiveCount() { return static_cast<uint32_t>(detail::g_objectRegistry.size()); }
 
-private:
+  private:
     ObjectId _id;
 };
 

@@ -8,7 +8,7 @@
 namespace hive {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 0x5EEDu) { Seed(seed); }
     void Seed(uint64_t seed);
     uint32_t NextU32();
@@ -18,7 +18,7 @@ public:
     int Range(int minInclusive, int maxExclusive);  // maxExclusive <= minInclusive gives minInclusive
     glm::vec2 InsideUnitCircle();                   // uniform, length <= 1
 
-private:
+  private:
     uint32_t Below(uint32_t bound);  // uniform in [0, bound), bound > 0
     uint64_t _state = 0;
     uint64_t _inc = 1;

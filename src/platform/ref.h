@@ -11,18 +11,18 @@
 namespace hive {
 
 class RefBase {
-public:
+  public:
     ObjectId id() const { return _id; }
     void SetId(ObjectId id) { _id = id; }
     Object* object() const { return Object::Resolve(_id); }
 
-protected:
+  protected:
     ObjectId _id;
 };
 
 template <class T>
 class Ref : public RefBase {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {

@@ -90,7 +90,7 @@ template <class T>
 FieldRef MakeField(T& value, int flags = 0);
 
 class FieldVisitor {
-public:
+  public:
     virtual ~FieldVisitor() = default;
     virtual void Visit(const char* name, const FieldRef& field) = 0;
 
@@ -167,7 +167,7 @@ FieldRef MakeField(T& value, int flags) {
 
 // Collects the fields of one Reflect call in order, for copying and checking.
 class FieldCollector : public FieldVisitor {
-public:
+  public:
     struct Entry {
         const char* name;
         FieldRef field;
@@ -184,29 +184,30 @@ void CopyField(const FieldRef& from, const FieldRef& to, ObjectId (*remap)(Objec
 
 // Reflects an enum by its enumerator names: HIVE_ENUM(ZoneColor, Yellow, Purple, Orange).
 #define HIVE_ENUM_STR_(x) #x
-#define HIVE_ENUM(E, ...)                                                                   \
-    template <>                                                                             \
-    inline const ::hive::EnumInfo& ::hive::EnumInfoOf<E>() {                                \
-        static const ::hive::EnumInfo info = [] {                                           \
-            using enum E;                                                                   \
-            const E values[] = {__VA_ARGS__};                                               \
-            ::hive::EnumInfo out;                                                           \
-            out.typeName = #E;                                                              \
-            if (auto p = out.typeName.rfind(':'); p != std::string::npos)                   \
-                out.typeName = out.typeName.substr(p + 1);                                  \
-            std::string names = HIVE_ENUM_STR_((__VA_ARGS__));                              \
-            names = names.substr(1, names.size() - 2);                                      \
-            size_t start = 0, i = 0;                                                        \
-            for (E v : values) {                                                            \
-                size_t comma = names.find(',', start);                                      \
-                std::string n = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start); \
-                while (!n.empty() && n.front() == ' ') n.erase(0, 1);                       \
-                while (!n.empty() && n.back() == ' ') n.pop_back();                         \
-                out.entries.emplace_back(n, static_cast<int>(v));                           \
-                start = comma == std::string::npos ? names.size() : comma + 1;              \
-                ++i;                                                                        \
-            }                                                                               \
-            return out;                                                                     \
-        }();                                                                                \
-        return info;                                                                        \
+#define HIVE_ENUM(E, ...)                                                                                \
+    template <>                                                                                          \
+    inline const ::hive::EnumInfo& ::hive::EnumInfoOf<E>() {                                             \
+        static const ::hive::EnumInfo info = [] {                                                        \
+            using enum E;                                                                                \
+            const E values[] = {__VA_ARGS__};                                                            \
+            ::hive::EnumInfo out;                                                                        \
+            out.typeName = #E;                                                                           \
+            if (auto p = out.typeName.rfind(':'); p != std::string::npos)                                \
+                out.typeName = out.typeName.substr(p + 1);                                               \
+            std::string names = HIVE_ENUM_STR_((__VA_ARGS__));                                           \
+            names = names.substr(1, names.size() - 2);                                                   \
+            size_t start = 0, i = 0;                                                                     \
+            for (E v : values) {                                                                         \
+                size_t comma = names.find(',', start);                                                   \
+                std::string n =                                                                          \
+                    names.substr(start, comma == std::string::npos ? std::string::npos : comma - start); \
+                while (!n.empty() && n.front() == ' ') n.erase(0, 1);                                    \
+                while (!n.empty() && n.back() == ' ') n.pop_back();                                      \
+                out.entries.emplace_back(n, static_cast<int>(v));                                        \
+                start = comma == std::string::npos ? names.size() : comma + 1;                           \
+                ++i;                                                                                     \
+            }                                                                                            \
+            return out;                                                                                  \
+        }();                                                                                             \
+        return info;                                                                                     \
     }

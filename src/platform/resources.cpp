@@ -17,7 +17,9 @@ std::map<std::string, const DataAssetType*>& AssetTypes() {
 }
 }  // namespace
 
-void DataAssetRegistry::Register(const DataAssetType* type) { AssetTypes()[type->name] = type; }
+void DataAssetRegistry::Register(const DataAssetType* type) {
+    AssetTypes()[type->name] = type;
+}
 const DataAssetType* DataAssetRegistry::Find(const std::string& name) {
     auto it = AssetTypes().find(name);
     return it == AssetTypes().end() ? nullptr : it->second;
@@ -35,13 +37,14 @@ void Resources::BuildIndex() {
         fs::path root = fs::path(_dataDir) / folder;
         std::error_code ec;
         if (!fs::is_directory(root, ec)) continue;
-        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
             const std::string name = it->path().stem().string();
             const std::string path = it->path().string();
             if (_index.count(name)) {
-                Log::Warn(Str("two assets are named \"", name, "\": ", _index[name], " and ", path, "; using the first"));
+                Log::Warn(Str("two assets are named \"", name, "\": ", _index[name], " and ", path,
+                              "; using the first"));
                 continue;
             }
             _index[name] = path;
@@ -54,7 +57,9 @@ const std::map<std::string, std::string>& Resources::Index() {
     return _index;
 }
 
-void Resources::RegisterLoader(const std::string& extension, Loader loader) { _loaders[extension] = std::move(loader); }
+void Resources::RegisterLoader(const std::string& extension, Loader loader) {
+    _loaders[extension] = std::move(loader);
+}
 
 void Resources::Add(std::unique_ptr<Asset> asset) {
     const std::string name = asset->name();
@@ -69,7 +74,8 @@ Asset* Resources::Find(const std::string& name) {
 }
 
 void Resources::ReportMissing(const std::string& name, const std::string& error) {
-    if (_reported.insert(name).second) Log::Error(error.empty() ? Str("asset \"", name, "\" not found") : error);
+    if (_reported.insert(name).second)
+        Log::Error(error.empty() ? Str("asset \"", name, "\" not found") : error);
 }
 
 Asset* Resources::Find(const std::string& name, std::string& error) {

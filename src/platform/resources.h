@@ -15,7 +15,7 @@
 namespace hive {
 
 class Resources {
-public:
+  public:
     // Makes an asset from a file; returns null and fills error when it cannot.
     using Loader = std::function<std::unique_ptr<Asset>(const std::string& path, const std::string& name,
                                                         std::string& error)>;
@@ -50,7 +50,7 @@ public:
     // Every asset name found on disk, with its file, for the data check.
     const std::map<std::string, std::string>& Index();
 
-private:
+  private:
     void ReportMissing(const std::string& name, const std::string& error);
     void BuildIndex();
 

@@ -8,7 +8,7 @@ namespace hive {
 class GameObject;
 
 class Scene {
-public:
+  public:
     Scene(std::string name, int buildIndex) : _name(std::move(name)), _buildIndex(buildIndex) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -23,7 +23,7 @@ public:
     // An absolute path of names: "/Root/Child".
     GameObject* FindPath(const std::string& path) const;
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     friend class SceneLoader;

@@ -18,15 +18,22 @@ namespace {
 std::string Escape(const std::string& key) {
     std::string out;
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
 
-std::string Child(const std::string& pointer, const std::string& key) { return pointer + "/" + Escape(key); }
-std::string Child(const std::string& pointer, size_t index) { return pointer + "/" + std::to_string(index); }
+std::string Child(const std::string& pointer, const std::string& key) {
+    return pointer + "/" + Escape(key);
+}
+std::string Child(const std::string& pointer, size_t index) {
+    return pointer + "/" + std::to_string(index);
+}
 
 struct PendingRef {
     RefBase* ref;
@@ -52,18 +59,30 @@ struct BuildContext {
 const char* KindName(FieldRef::Kind k) {
     using K = FieldRef::Kind;
     switch (k) {
-        case K::Int: return "an integer";
-        case K::Float: return "a number";
-        case K::Bool: return "true or false";
-        case K::String: return "a string";
-        case K::Vec2: return "an array of 2 numbers";
-        case K::Vec3: return "an array of 3 numbers";
-        case K::Vec4: return "an array of 4 numbers";
-        case K::Color: return "a colour (\"#RRGGBB\", \"#RRGGBBAA\" or an array of 3 or 4 numbers)";
-        case K::Enum: return "a name";
-        case K::Ref: return "an object path";
-        case K::Asset: return "an asset name";
-        case K::List: return "an array";
+        case K::Int:
+            return "an integer";
+        case K::Float:
+            return "a number";
+        case K::Bool:
+            return "true or false";
+        case K::String:
+            return "a string";
+        case K::Vec2:
+            return "an array of 2 numbers";
+        case K::Vec3:
+            return "an array of 3 numbers";
+        case K::Vec4:
+            return "an array of 4 numbers";
+        case K::Color:
+            return "a colour (\"#RRGGBB\", \"#RRGGBBAA\" or an array of 3 or 4 numbers)";
+        case K::Enum:
+            return "a name";
+        case K::Ref:
+            return "an object path";
+        case K::Asset:
+            return "an asset name";
+        case K::List:
+            return "an array";
     }
     return "a value";
 }
@@ -125,13 +144,15 @@ bool ReadColor(const json& v, Color& c) {
     return false;
 }
 
-bool ReadValue(const json& v, const FieldRef& f, const std::string& pointer, BuildContext& ctx, GameObject* owner) {
+bool ReadValue(const json& v, const FieldRef& f, const std::string& pointer, BuildContext& ctx,
+               GameObject* owner) {
     using K = FieldRef::Kind;
     auto bad = [&]() { return ctx.Fail(pointer, std::string("expected ") + KindName(f.kind)); };
     switch (f.kind) {
         case K::Int:
             if (!v.is_number_integer()) return bad();
-            if (!ReadInt32(v, *static_cast<int32_t*>(f.ptr))) return ctx.Fail(pointer, "integer out of range");
+            if (!ReadInt32(v, *static_cast<int32_t*>(f.ptr)))
+                return ctx.Fail(pointer, "integer out of range");
             return true;
         case K::Float:
             if (!v.is_number()) return bad();
@@ -193,7 +214,7 @@ bool ReadValue(const json& v, const FieldRef& f, const std::string& pointer, Bui
 
 // Reads the designer fields of one component or asset from a JSON object.
 class JsonFieldReader : public FieldVisitor {
-public:
+  public:
     JsonFieldReader(const json& obj, std::string pointer, BuildContext& ctx, GameObject* owner)
         : _obj(obj), _pointer(std::move(pointer)), _ctx(ctx), _owner(owner) {}
 
@@ -220,7 +241,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const json& _obj;
     std::string _pointer;
     BuildContext& _ctx;
@@ -242,7 +263,8 @@ std::unique_ptr<GameObject> BuildObject(const json& doc, const std::string& poin
         ctx.Fail(pointer, "expected an object");
         return nullptr;
     }
-    static const std::set<std::string> kObjectKeys = {"name", "active", "position", "rotation", "scale", "components", "children"};
+    static const std::set<std::string> kObjectKeys = {"name",  "active",     "position", "rotation",
+                                                      "scale", "components", "children"};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!kObjectKeys.count(it.key())) {
             ctx.Fail(Child(pointer, it.key()), "unknown key");
@@ -485,7 +507,8 @@ bool SceneLoader::BuildScene(const json& doc, const std::string& file, std::vect
     return true;
 }
 
-std::unique_ptr<GameObject> SceneLoader::BuildPrefab(const json& doc, const std::string& file, std::string& error) {
+std::unique_ptr<GameObject> SceneLoader::BuildPrefab(const json& doc, const std::string& file,
+                                                     std::string& error) {
     BuildContext ctx;
     ctx.file = file;
     auto root = BuildObject(doc, "", ctx);

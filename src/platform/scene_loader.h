@@ -26,14 +26,15 @@ namespace hive {
 class GameObject;
 
 class SceneLoader {
-public:
+  public:
     // Parses a file into JSON; false with the error line when it cannot.
     static bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
-    static bool ParseJson(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error);
+    static bool ParseJson(const std::string& text, const std::string& file, nlohmann::json& out,
+                          std::string& error);
 
     // Builds the top-level objects of a scene document, not yet live. On failure nothing is kept.
-    static bool BuildScene(const nlohmann::json& doc, const std::string& file, std::vector<GameObject*>& roots,
-                           std::string& error);
+    static bool BuildScene(const nlohmann::json& doc, const std::string& file,
+                           std::vector<GameObject*>& roots, std::string& error);
     static std::unique_ptr<GameObject> BuildPrefab(const nlohmann::json& doc, const std::string& file,
                                                    std::string& error);
     // Creates a data asset from {"type": "BeeData", fields...}.

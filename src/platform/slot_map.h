@@ -24,7 +24,7 @@ struct SlotId {
 
 template <class T>
 class SlotMap {
-public:
+  public:
     SlotMap() : _slots(1) {}
 
     SlotId Insert(T value) {
@@ -79,7 +79,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Slot {
         T value{};
         uint32_t generation = 1;

@@ -6,10 +6,10 @@
 namespace hive {
 
 class Time {
-public:
-    float deltaTime() const { return _deltaTime; }                  // scaled
+  public:
+    float deltaTime() const { return _deltaTime; }  // scaled
     float unscaledDeltaTime() const { return _unscaledDeltaTime; }
-    double time() const { return _time; }                            // scaled, since start
+    double time() const { return _time; }  // scaled, since start
     double unscaledTime() const { return _unscaledTime; }
     float timeScale() const { return _timeScale; }
     void SetTimeScale(float scale) { _timeScale = scale < 0 ? 0 : scale; }
@@ -35,7 +35,7 @@ public:
         ++_frameCount;
     }
 
-private:
+  private:
     float _deltaTime = 0;
     float _unscaledDeltaTime = 0;
     double _time = 0;

@@ -61,7 +61,9 @@ Transform::Transform(GameObject* owner) : _owner(owner) {
     _node = &store.node(_index);
 }
 
-Transform::~Transform() { detail::TransformStore::Get().Free(_index); }
+Transform::~Transform() {
+    detail::TransformStore::Get().Free(_index);
+}
 
 void Transform::SetLocalPosition(const Vec3& p) {
     _node->localPosition = p;
@@ -76,9 +78,13 @@ void Transform::SetLocalScale(const Vec3& s) {
     MarkDirty();
 }
 
-const Mat4& Transform::localToWorld() const { return detail::TransformStore::Get().World(_index); }
+const Mat4& Transform::localToWorld() const {
+    return detail::TransformStore::Get().World(_index);
+}
 
-const Mat4& Transform::worldToLocal() const { return detail::TransformStore::Get().Inverse(_index); }
+const Mat4& Transform::worldToLocal() const {
+    return detail::TransformStore::Get().Inverse(_index);
+}
 
 Vec3 Transform::position() const {
     if (!_parent) return _node->localPosition;
@@ -89,7 +95,9 @@ Quat Transform::rotation() const {
     return _parent ? glm::normalize(_parent->rotation() * _node->localRotation) : _node->localRotation;
 }
 
-Vec3 Transform::lossyScale() const { return _parent ? _parent->lossyScale() * _node->localScale : _node->localScale; }
+Vec3 Transform::lossyScale() const {
+    return _parent ? _parent->lossyScale() * _node->localScale : _node->localScale;
+}
 
 void Transform::SetPosition(const Vec3& p) {
     if (!_parent) {
@@ -186,8 +194,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Quat parentRot = _parent ? _parent->rotation() : Quat(1, 0, 0, 0);
         _node->localRotation = glm::normalize(glm::inverse(parentRot) * worldRot);
         _node->localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
-                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
-                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+                                 parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
+                                 parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
         MarkDirty();
         SetPosition(worldPos);
     } else {

@@ -15,7 +15,7 @@ namespace hive {
 class GameObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject* owner);
     ~Transform();
     Transform(const Transform&) = delete;
@@ -69,7 +69,7 @@ public:
     uint32_t storeIndex() const { return _index; }
     uint32_t storeGeneration() const { return _node->generation; }
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class detail::TransformStore;

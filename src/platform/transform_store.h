@@ -83,7 +83,8 @@ class TransformStore {
     // The world rotation, from the parents' local rotations (as Transform::rotation()).
     Quat WorldRotation(uint32_t index) {
         const TransformNode& n = node(index);
-        return n.parent == kNoTransform ? n.localRotation : glm::normalize(WorldRotation(n.parent) * n.localRotation);
+        return n.parent == kNoTransform ? n.localRotation
+                                        : glm::normalize(WorldRotation(n.parent) * n.localRotation);
     }
     // Marks the transform and everything below it out of date.
     void MarkDirty(uint32_t index);

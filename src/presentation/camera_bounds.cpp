@@ -23,7 +23,8 @@ void CameraBounds::OnEnable() {
     if (VertexSelector* selector = _vertexSelector.get()) {
         _twoVertexSelected = selector->TwoVertexSelected.Subscribe(
             [this](Vertex* selected, Vertex* underFinger) { OnVertexSelected(selected, underFinger); });
-        _vertexSelectReleased = selector->VertexSelectReleased.Subscribe([this] { OnVertexSelectReleased(); });
+        _vertexSelectReleased =
+            selector->VertexSelectReleased.Subscribe([this] { OnVertexSelectReleased(); });
     }
 }
 
@@ -37,9 +38,13 @@ void CameraBounds::Start() {
     _focusTransform = &gameObject();
 }
 
-void CameraBounds::OnVertexSelected(Vertex*, Vertex*) { SetPanning(false); }
+void CameraBounds::OnVertexSelected(Vertex*, Vertex*) {
+    SetPanning(false);
+}
 
-void CameraBounds::OnVertexSelectReleased() { SetPanning(true); }
+void CameraBounds::OnVertexSelectReleased() {
+    SetPanning(true);
+}
 
 void CameraBounds::SetPanning(bool enabled) {
     if (DragCamera* drag = _dragCamera.get()) drag->SetEnabled(enabled);

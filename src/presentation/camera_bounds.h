@@ -14,7 +14,7 @@ class VertexSelector;
 
 class CameraBounds : public Component {
     HIVE_COMPONENT(CameraBounds)
-public:
+  public:
     static constexpr float kPullBackDistance = 2.0f;
     static constexpr float kPullBackSeconds = 0.2f;
 
@@ -29,7 +29,7 @@ public:
     Vec3 startPosition() const { return _startPosition; }
     DragCamera* dragCamera() const { return _dragCamera.get(); }
 
-private:
+  private:
     void OnVertexSelected(Vertex* selectedVertex, Vertex* vertexUnderFinger);
     void OnVertexSelectReleased();
     void SetPanning(bool enabled);

@@ -18,7 +18,9 @@ Pool::Pool(const GameObject* templateObject, int32_t startCount, Transform* spaw
     }
 }
 
-Pool::~Pool() { *_handle = nullptr; }
+Pool::~Pool() {
+    *_handle = nullptr;
+}
 
 PooledObject* Pool::CreateObject() {
     GameObject* original = _template.get();

@@ -16,7 +16,7 @@ namespace hive {
 class PooledObject;
 
 class Pool {
-public:
+  public:
     // templateObject: a prefab root or a scene object, copied for every new copy.
     // The first startCount copies are made at once, idle, under spawnParent (null:
     // the scene root), keeping the template's local placement under that parent.
@@ -34,7 +34,7 @@ public:
     // Idle copies waiting in the queue.
     size_t idleCount() const;
 
-private:
+  private:
     friend class PooledObject;
     PooledObject* CreateObject();
     // The queue is a ring over storage that only ever grows: a deque hands a block back and takes a

@@ -49,10 +49,12 @@ void PoolStorage::OnCreate() {
     _flowerPiecesPool = MakePool(_flowerPieceTemplate, _flowerPiecesStartCount, _flowerPiecesSpawnParent);
     _flowersPool = MakePool(_flowersTemplate, _flowersStartCount, _flowersSpawnParent);
     _honeyUIPool = MakePool(_honeyUITemplate, _honeyUIStartCount, _honeyUISpawnParent);
-    _spawnBeeEffectPool = MakePool(_spawnBeeEffectTemplate, _spawnBeeEffectStartCount, _spawnBeeEffectSpawnParent);
+    _spawnBeeEffectPool =
+        MakePool(_spawnBeeEffectTemplate, _spawnBeeEffectStartCount, _spawnBeeEffectSpawnParent);
     _petalsDropEffectPool =
         MakePool(_petalsDropEffectTemplate, _petalsDropEffectStartCount, _petalsDropEffectSpawnParent);
-    _dustDropEffectPool = MakePool(_dustDropEffectTemplate, _dustDropEffectStartCount, _dustDropEffectSpawnParent);
+    _dustDropEffectPool =
+        MakePool(_dustDropEffectTemplate, _dustDropEffectStartCount, _dustDropEffectSpawnParent);
 }
 
 void PoolStorage::OnDestroy() {
@@ -61,15 +63,33 @@ void PoolStorage::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-PooledObject* PoolStorage::Take(const std::unique_ptr<Pool>& pool) { return pool ? pool->GetObject() : nullptr; }
+PooledObject* PoolStorage::Take(const std::unique_ptr<Pool>& pool) {
+    return pool ? pool->GetObject() : nullptr;
+}
 
-PooledObject* PoolStorage::GetBee() { return Take(_beePool); }
-PooledObject* PoolStorage::GetHoneyPiece() { return Take(_honeyPiecesPool); }
-PooledObject* PoolStorage::GetFlowerPiece() { return Take(_flowerPiecesPool); }
-PooledObject* PoolStorage::GetFlower() { return Take(_flowersPool); }
-PooledObject* PoolStorage::GetHoneyUI() { return Take(_honeyUIPool); }
-PooledObject* PoolStorage::GetSpawnBeeEffect() { return Take(_spawnBeeEffectPool); }
-PooledObject* PoolStorage::GetSpawnPetalsDropEffect() { return Take(_petalsDropEffectPool); }
-PooledObject* PoolStorage::GetSpawnDustDropEffect() { return Take(_dustDropEffectPool); }
+PooledObject* PoolStorage::GetBee() {
+    return Take(_beePool);
+}
+PooledObject* PoolStorage::GetHoneyPiece() {
+    return Take(_honeyPiecesPool);
+}
+PooledObject* PoolStorage::GetFlowerPiece() {
+    return Take(_flowerPiecesPool);
+}
+PooledObject* PoolStorage::GetFlower() {
+    return Take(_flowersPool);
+}
+PooledObject* PoolStorage::GetHoneyUI() {
+    return Take(_honeyUIPool);
+}
+PooledObject* PoolStorage::GetSpawnBeeEffect() {
+    return Take(_spawnBeeEffectPool);
+}
+PooledObject* PoolStorage::GetSpawnPetalsDropEffect() {
+    return Take(_petalsDropEffectPool);
+}
+PooledObject* PoolStorage::GetSpawnDustDropEffect() {
+    return Take(_dustDropEffectPool);
+}
 
 }  // namespace hive

@@ -14,7 +14,7 @@ class PooledObject;
 
 class PoolStorage : public Component {
     HIVE_COMPONENT(PoolStorage)
-public:
+  public:
     static inline PoolStorage* Instance = nullptr;
 
     void Reflect(FieldVisitor& v) override;
@@ -30,7 +30,7 @@ public:
     PooledObject* GetSpawnPetalsDropEffect();
     PooledObject* GetSpawnDustDropEffect();
 
-private:
+  private:
     static std::unique_ptr<Pool> MakePool(const AssetRef<Prefab>& tmpl, int32_t startCount,
                                           const Ref<GameObject>& spawnParent);
     static PooledObject* Take(const std::unique_ptr<Pool>& pool);

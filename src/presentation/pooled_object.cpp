@@ -6,7 +6,9 @@ namespace hive {
 
 HIVE_REGISTER_COMPONENT(PooledObject);
 
-void PooledObject::SetPool(Pool* pool) { _pool = pool ? pool->_handle : nullptr; }
+void PooledObject::SetPool(Pool* pool) {
+    _pool = pool ? pool->_handle : nullptr;
+}
 
 void PooledObject::Release() {
     if (Pool* p = pool()) p->ReturnToPool(this);

@@ -12,7 +12,7 @@ class Pool;
 
 class PooledObject : public Component {
     HIVE_COMPONENT(PooledObject)
-public:
+  public:
     // Records the owning pool; only a Pool calls this, once, when it makes the copy.
     void SetPool(Pool* pool);
     // Gives this copy back to its pool. Releasing a copy that is already idle does
@@ -22,12 +22,12 @@ public:
     // True while the copy waits in its pool's queue.
     bool idle() const { return _idle; }
 
-protected:
+  protected:
     // The pool that made this copy, or null once that pool is gone (its scene is
     // being torn down) or for a copy that no pool made.
     Pool* pool() const { return _pool ? *_pool : nullptr; }
 
-private:
+  private:
     friend class Pool;
     // Shared with the pool, which empties it when it goes away, so a copy that
     // outlives its pool during a scene unload never reaches freed memory.

@@ -8,7 +8,7 @@ namespace hive {
 
 class InvertedMaskImage : public UiImage {
     HIVE_COMPONENT(InvertedMaskImage)
-public:
+  public:
     UiMaterial MaterialForRendering() const override;
 };
 

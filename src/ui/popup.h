@@ -4,7 +4,7 @@
 namespace hive {
 
 class IPopup {
-public:
+  public:
     static constexpr const char* kTypeName = "IPopup";
     virtual ~IPopup() = default;
     // Opens (true) or closes (false) with the scale animation.

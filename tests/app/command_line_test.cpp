@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <glm/glm.hpp>
 #include <filesystem>
 #include <fstream>
+#include <glm/glm.hpp>
 #include <iterator>
 #include <string>
 
@@ -44,7 +44,9 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"check-data", "--data", HIVE_DATA_DIR}, true, ""},
         {{"stats", "--save", "/tmp/x.db"}, true, ""},
         {{"stats", "check-data"}, false, "unknown option \"check-data\""},
-        {{"--data", "/nonexistent/hive-data"}, false, "--data needs a data folder, not \"/nonexistent/hive-data\""},
+        {{"--data", "/nonexistent/hive-data"},
+         false,
+         "--data needs a data folder, not \"/nonexistent/hive-data\""},
         {{"--data", ""}, false, "--data needs a data folder"},
         {{"--data"}, false, "--data needs a value"},
         {{"--state-json"}, false, "--state-json needs a value"},
@@ -147,8 +149,10 @@ TEST(Program, PlaysAndChecksACopyOfTheData) {
     std::ofstream(hive) << R"({"type": "BeehiveData", "_modelsProgression": ["HiveModel_Yellow_1",
         "HiveModel_Yellow_2", "HiveModel_Yellow_3"], "_costProgression": [-2147483648, 36]})";
     EXPECT_EQ(RunBinary("check-data --data " + dir + "/data", &out), 1) << out;
-    EXPECT_EQ(out, hive + ": BeehiveData _costProgression[0]: -2147483648 is outside 0 to 1000000 (honey an upgrade "
-                          "costs)\n");
+    EXPECT_EQ(out,
+              hive +
+                  ": BeehiveData _costProgression[0]: -2147483648 is outside 0 to 1000000 (honey an upgrade "
+                  "costs)\n");
     EXPECT_EQ(RunBinary("check-data", &out), 0) << "data/ itself is untouched: " << out;
 
     const std::string scene = dir + "/data/scenes/island1.json";
@@ -172,14 +176,18 @@ glm::ivec2 PngSize(const std::string& path) {
     return {be(16), be(20)};
 }
 
-int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int CountLines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(Program, ScreenshotsHeadlessAndInAWindowAndOneLineWhenNoneCanBeMade) {
     const std::string dir = testing::TempDir() + "/hive_shots_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string save = " --save " + dir + "/save.db";
     std::string out;
-    EXPECT_EQ(RunBinary("--headless --frames 3 --size 180x320 --screenshot " + dir + "/a.png" + save, &out), 0) << out;
+    EXPECT_EQ(RunBinary("--headless --frames 3 --size 180x320 --screenshot " + dir + "/a.png" + save, &out),
+              0)
+        << out;
     EXPECT_EQ(PngSize(dir + "/a.png"), glm::ivec2(180, 320));
 
     // No GL at all: the run still plays, says why in one line besides its summary, and fails.
@@ -188,7 +196,8 @@ TEST(Program, ScreenshotsHeadlessAndInAWindowAndOneLineWhenNoneCanBeMade) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/b.png"));
     EXPECT_EQ(CountLines(out), 2) << out;
     EXPECT_NE(out.find("no screenshot written"), std::string::npos) << out;
-    EXPECT_EQ(RunBinary("--headless --frames 3" + save, &out, noGl), 0) << "no screenshot asked, no failure: " << out;
+    EXPECT_EQ(RunBinary("--headless --frames 3" + save, &out, noGl), 0)
+        << "no screenshot asked, no failure: " << out;
 
     // No display: one line, then the headless run.
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";

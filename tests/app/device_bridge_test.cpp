@@ -14,7 +14,7 @@ namespace {
 
 // A memory store that counts commits, to see that losing focus saves at once.
 class CountingStore : public KeyValueStore {
-public:
+  public:
     explicit CountingStore(int* commits) : _inner(MakeMemoryStore()), _commits(commits) {}
     bool HasKey(const std::string& k) const override { return _inner->HasKey(k); }
     int32_t GetInt(const std::string& k) const override { return _inner->GetInt(k); }
@@ -28,7 +28,7 @@ public:
     void Commit() override { ++*_commits; }
     bool InMemoryOnly() const override { return true; }
 
-private:
+  private:
     std::unique_ptr<KeyValueStore> _inner;
     int* _commits;
 };
@@ -57,7 +57,7 @@ SDL_Event WindowEvent(Uint8 what) {
 // SDL events, as a window would deliver them, through the mapper and the bridge into the
 // engine's input on a 540 x 960 window.
 class DeviceBridgeTest : public ::testing::Test {
-protected:
+  protected:
     DeviceBridgeTest() : game(Options()), bridge(game.engine()) {
         mapper.SetGeometry({540, 960}, {540, 960});
         game.engine().Service<Screen>().SetSize(540, 960);

@@ -13,10 +13,12 @@ namespace hive {
 namespace {
 
 // Horizontal distance: flights keep their height.
-float Flat(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float Flat(const Vec3& a, const Vec3& b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
 
 class BeeFlightTest : public FarmIslandTest {
-protected:
+  protected:
     explicit BeeFlightTest(FarmOptions options = {}) : FarmIslandTest(options) {}
     void SetUp() override {
         FarmIslandTest::SetUp();
@@ -48,7 +50,8 @@ protected:
 TEST_F(BeeFlightTest, ATwoNodePathIsOneLegOutAndOneBackEachWithItsPause) {
     Counter<> arrived(BeeMovement::BeeArrivedAtFlower);
     std::vector<ResourceType> earned;
-    Subscription sub = ResourceItem::ResourceEarned.Subscribe([&](ResourceType t, int32_t) { earned.push_back(t); });
+    Subscription sub =
+        ResourceItem::ResourceEarned.Subscribe([&](ResourceType t, int32_t) { earned.push_back(t); });
     // No flower zone in reach: each hive's bee shuttles honey pieces from the other hive.
     Connect("H", "N");
     Bee* bee = BeeOf("H");
@@ -147,7 +150,7 @@ TEST_F(BeeFlightTest, AWanderingBeeHopsFreelyNearHomeAndBackOverItAtTheLimit) {
 }
 
 class FarmingFlightTest : public BeeFlightTest {
-protected:
+  protected:
     FarmingFlightTest() : BeeFlightTest(FarmOptions{true, 20, 10}) {}
 };
 
@@ -168,7 +171,8 @@ TEST_F(FarmingFlightTest, ABeeOfCapacityThreeLoadsThreePiecesFromOneFlower) {
     EXPECT_LT(Flat(m->TripTargets().back(), aim), 1e-4f);
 
     std::vector<Flower*> picked;
-    Subscription sub = Flower::FlowerPicked.Subscribe([&](const MaterialAsset*, Flower* f) { picked.push_back(f); });
+    Subscription sub =
+        Flower::FlowerPicked.Subscribe([&](const MaterialAsset*, Flower* f) { picked.push_back(f); });
     StepUntilTrip(m, {"FlowerZone_1", "H"});
     EXPECT_EQ(bee->carriedCount(), 3u);
     EXPECT_EQ(picked, (std::vector<Flower*>{flower, flower, flower}));
@@ -212,7 +216,7 @@ TEST_F(FarmingFlightTest, ANewPathIsTakenUpAtTheNextDepartureFromHome) {
 }
 
 class BareZoneFlightTest : public BeeFlightTest {
-protected:
+  protected:
     BareZoneFlightTest() : BeeFlightTest(FarmOptions{true, 20, 0}) {}
 };
 

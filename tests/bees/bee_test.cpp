@@ -27,7 +27,7 @@ const char* kScene = R"({ "objects": [
 ] })";
 
 class BeeTest : public ::testing::Test {
-protected:
+  protected:
     TestGame game{BeesData()};
     Bee* bee = nullptr;
     void SetUp() override {
@@ -39,7 +39,7 @@ protected:
     }
     ResourceItem* Piece(ResourceType type) {
         PooledObject* p = type == ResourceType::Honey ? PoolStorage::Instance->GetHoneyPiece()
-                                                       : PoolStorage::Instance->GetFlowerPiece();
+                                                      : PoolStorage::Instance->GetFlowerPiece();
         return p->GetComponent<ResourceItem>();
     }
 };
@@ -62,7 +62,9 @@ TEST_F(BeeTest, DeliveriesPayEveryItemIntoHoney) {
         std::vector<std::pair<T, int32_t>> earned;
         std::vector<std::pair<int32_t, Vec3>> delivered;
         ResourceItem* firstDelivered = nullptr;
-        Subscription e = ResourceItem::ResourceEarned.Subscribe([&](T t, int32_t v) { earned.push_back({t, v}); });
+        Subscription e = ResourceItem::ResourceEarned.Subscribe([&](T t, int32_t v) {
+            earned.push_back({t, v});
+        });
         Subscription d = Bee::ResourceDelivered.Subscribe([&](ResourceItem* first, int32_t n, Vec3 at) {
             firstDelivered = first;
             delivered.push_back({n, at});

@@ -18,10 +18,10 @@ namespace hive {
 // Counts what the hive would write to the save log.
 class ProbeBeehive : public Beehive {
     HIVE_COMPONENT(ProbeBeehive)
-public:
+  public:
     int logged = 0;
 
-protected:
+  protected:
     void LogUpgrade() override { ++logged; }
 };
 HIVE_REGISTER_COMPONENT(ProbeBeehive);
@@ -46,10 +46,10 @@ std::string Island(const std::vector<Node>& nodes) {
     json children = json::array(), list = json::array();
     for (const Node& n : nodes) {
         json components = json::array();
-        components.push_back({{"type", "Vertex"}, {"_vertexType", n.flowers ? "FlowerZone" : "Beehive"},
+        components.push_back({{"type", "Vertex"},
+                              {"_vertexType", n.flowers ? "FlowerZone" : "Beehive"},
                               {"_isSelectable", true}});
-        if (!n.flowers)
-        {
+        if (!n.flowers) {
             components.push_back(
                 {{"type", "ProbeBeehive"}, {"_vertex", ".:Vertex"}, {"_beehiveData", "BeehiveDataYellow"}});
             components.push_back({{"type", "TapSelectable"}});
@@ -60,14 +60,18 @@ std::string Island(const std::vector<Node>& nodes) {
     json objects = json::array();
     objects.push_back({{"name", "Pools"},
                        {"components",
-                        {{{"type", "PoolStorage"}, {"_beeTemplate", "TestBee"}, {"_beeStartCount", 2},
-                          {"_honeyPieceTemplate", "HoneyPiece"}, {"_honeyPiecesStartCount", 1}}}}});
+                        {{{"type", "PoolStorage"},
+                          {"_beeTemplate", "TestBee"},
+                          {"_beeStartCount", 2},
+                          {"_honeyPieceTemplate", "HoneyPiece"},
+                          {"_honeyPiecesStartCount", 1}}}}});
     objects.push_back({{"name", "Meadow"},
                        {"components", {{{"type", "Zone"}, {"_zoneCostRatio", 1.5}}}},
                        {"children", children}});
-    objects.push_back({{"name", "Graph"},
-                       {"components",
-                        {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", list}}}}});
+    objects.push_back(
+        {{"name", "Graph"},
+         {"components",
+          {{{"type", "IslandGraph"}, {"_maxAngleBetweenVertexes", 150}, {"_vertexes", list}}}}});
     return json{{"objects", objects}}.dump();
 }
 
@@ -77,10 +81,12 @@ std::string Names(const Path& path) {
         for (const Ref<Vertex>& v : *path) out += (out.empty() ? "" : ",") + (v ? v->name() : "?");
     return out;
 }
-const Path& Flying(const Ref<Bee>& bee) { return bee->GetComponent<BeeMovement>()->GetCurrentPath(); }
+const Path& Flying(const Ref<Bee>& bee) {
+    return bee->GetComponent<BeeMovement>()->GetCurrentPath();
+}
 
 class BeehiveTest : public ::testing::Test {
-protected:
+  protected:
     TestGame game{BeesData()};
     IslandGraph* graph = nullptr;
 
@@ -91,7 +97,9 @@ protected:
     }
     ProbeBeehive* Hive(const std::string& name) { return game.Get<ProbeBeehive>(name); }
     Vertex* V(const std::string& name) { return game.Get<Vertex>(name); }
-    void Connect(const std::string& a, const std::string& b) { graph->OnVertexConnected(VertexPair(V(a), V(b))); }
+    void Connect(const std::string& a, const std::string& b) {
+        graph->OnVertexConnected(VertexPair(V(a), V(b)));
+    }
 };
 
 TEST(BeehiveChoice, HivesFarmTheZoneWithTheShortestPath) {
@@ -107,17 +115,23 @@ TEST(BeehiveChoice, HivesFarmTheZoneWithTheShortestPath) {
         {"path length, not distance",
          {{"H", 0, 0}, {"K", 0, 6}, {"F1", 6, 6, true}, {"F2", 9, 0, true}},
          {{"H", "K"}, {"K", "F1"}, {"H", "F2"}},
-         "H,F2", 2},
+         "H,F2",
+         2},
         {"a tie goes to the zone linked first",
          {{"H", 0, 0}, {"F1", 6, 0, true}, {"F2", -6, 0, true}},
          {{"H", "F2"}, {"H", "F1"}},
-         "H,F2", 2},
+         "H,F2",
+         2},
         {"a tie goes to the zone linked first, the other way",
          {{"H", 0, 0}, {"F1", 6, 0, true}, {"F2", -6, 0, true}},
          {{"H", "F1"}, {"H", "F2"}},
-         "H,F1", 2},
-        {"no zone reachable", {{"H", 0, 0}, {"K", 6, 0}, {"L", 0, 6}, {"F", 30, 0, true}},
-         {{"H", "K"}, {"H", "L"}}, "default", 2},
+         "H,F1",
+         2},
+        {"no zone reachable",
+         {{"H", 0, 0}, {"K", 6, 0}, {"L", 0, 6}, {"F", 30, 0, true}},
+         {{"H", "K"}, {"H", "L"}},
+         "default",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

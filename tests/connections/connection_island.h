@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "autoplay/scripted_drag.h"
 #include "connections/connection_preparing.h"
 #include "connections/connection_spawner.h"
 #include "connections/vertex_selector.h"
@@ -26,7 +27,6 @@
 #include "platform/resources.h"
 #include "platform/scene_loader.h"
 #include "progress/user_data.h"
-#include "autoplay/scripted_drag.h"
 #include "support/test_game.h"
 #include "ui/ui_connect_popup.h"
 #include "ui/ui_popups.h"
@@ -57,11 +57,13 @@ inline std::string ConnectionIslandJson(const IslandOptions& options) {
     };
     auto nodeObject = [&](const Node& n) {
         json components = json::array();
-        components.push_back(
-            {{"type", "Vertex"}, {"_vertexType", n.flowers ? "FlowerZone" : "Beehive"}, {"_isSelectable", n.selectable}});
+        components.push_back({{"type", "Vertex"},
+                              {"_vertexType", n.flowers ? "FlowerZone" : "Beehive"},
+                              {"_isSelectable", n.selectable}});
         components.push_back({{"type", "SphereCollider"}, {"_radius", 0.5}});
         if (options.hives && !n.flowers)
-            components.push_back({{"type", "Beehive"}, {"_vertex", ".:Vertex"}, {"_beehiveData", "BeehiveDataYellow"}});
+            components.push_back(
+                {{"type", "Beehive"}, {"_vertex", ".:Vertex"}, {"_beehiveData", "BeehiveDataYellow"}});
         return json{{"name", n.name}, {"position", {n.x, 0, n.z}}, {"components", components}};
     };
     const Node meadow[] = {{"A", 0, -8, true, false}, {"C", -6, -8, true, false}, {"U", 6, -8, false, false}};
@@ -86,16 +88,20 @@ inline std::string ConnectionIslandJson(const IslandOptions& options) {
     if (options.hives)
         objects.push_back({{"name", "Pools"},
                            {"components",
-                            {{{"type", "PoolStorage"}, {"_beeTemplate", "TestBee"}, {"_beeStartCount", 2},
-                              {"_honeyPieceTemplate", "HoneyPiece"}, {"_honeyPiecesStartCount", 1}}}}});
+                            {{{"type", "PoolStorage"},
+                              {"_beeTemplate", "TestBee"},
+                              {"_beeStartCount", 2},
+                              {"_honeyPieceTemplate", "HoneyPiece"},
+                              {"_honeyPiecesStartCount", 1}}}}});
     json meadowNodes = json::array(), hillNodes = json::array();
     for (const Node& n : meadow) meadowNodes.push_back(nodeObject(n));
     for (const Node& n : hill) hillNodes.push_back(nodeObject(n));
     objects.push_back({{"name", "Meadow"},
                        {"components", {{{"type", "Zone"}, {"_zoneCostRatio", 10}}}},
                        {"children", meadowNodes}});
-    objects.push_back(
-        {{"name", "Hill"}, {"components", {{{"type", "Zone"}, {"_zoneCostRatio", 3}}}}, {"children", hillNodes}});
+    objects.push_back({{"name", "Hill"},
+                       {"components", {{{"type", "Zone"}, {"_zoneCostRatio", 3}}}},
+                       {"children", hillNodes}});
     objects.push_back(nodeObject(flowers));
 
     const char* order[] = {"/Meadow/A", "/Hill/K", "/Hill/B", "/Meadow/C", "/Meadow/U", "/F"};
@@ -114,15 +120,16 @@ inline std::string ConnectionIslandJson(const IslandOptions& options) {
                         {{{"type", "VertexSelector"},
                           {"_islandGraph", "/Graph"},
                           {"_uIConnectPopup", "/Hud/ConnectPopup"}}}}});
-    objects.push_back({{"name", "Preview"},
-                       {"components",
-                        {{{"type", "ConnectionPreparing"},
-                          {"_vertexSelector", "/Selector"},
-                          {"_newConnectionLine", "/Preview/Ghost"},
-                          {"_newConnectionCircle", "/Preview/Marker"},
-                          {"_pointsCountPerLenght", 10}}}},
-                       {"children",
-                        {{{"name", "Ghost"}, {"components", {{{"type", "LineRenderer"}}}}}, {{"name", "Marker"}}}}});
+    objects.push_back(
+        {{"name", "Preview"},
+         {"components",
+          {{{"type", "ConnectionPreparing"},
+            {"_vertexSelector", "/Selector"},
+            {"_newConnectionLine", "/Preview/Ghost"},
+            {"_newConnectionCircle", "/Preview/Marker"},
+            {"_pointsCountPerLenght", 10}}}},
+         {"children",
+          {{{"name", "Ghost"}, {"components", {{{"type", "LineRenderer"}}}}}, {{"name", "Marker"}}}}});
     objects.push_back({{"name", "Lines"},
                        {"components",
                         {{{"type", "ConnectionSpawner"},
@@ -150,7 +157,8 @@ inline std::string ConnectionIslandJson(const IslandOptions& options) {
 inline void AddLinePrefabs(Engine& engine) {
     const std::pair<const char*, float> styles[] = {{"TestDefaultLine", 0.3f}, {"TestFlowerLine", 0.6f}};
     for (const auto& [name, width] : styles) {
-        const nlohmann::json doc = {{"name", name}, {"components", {{{"type", "LineRenderer"}, {"_width", width}}}}};
+        const nlohmann::json doc = {{"name", name},
+                                    {"components", {{{"type", "LineRenderer"}, {"_width", width}}}}};
         std::string error;
         std::unique_ptr<GameObject> root = SceneLoader::BuildPrefab(doc, name, error);
         ASSERT_TRUE(root) << error;
@@ -163,8 +171,9 @@ inline void AddLinePrefabs(Engine& engine) {
 // The island, its parts and a finger. Tests hold one, or derive their fixture from
 // ConnectionIsland below.
 class Island {
-public:
-    explicit Island(IslandOptions options = {}) : _options(options), game(ConnectionTestData(options.hives)) {}
+  public:
+    explicit Island(IslandOptions options = {})
+        : _options(options), game(ConnectionTestData(options.hives)) {}
     virtual ~Island() = default;
 
     // Loads the island and steps its first frame.
@@ -216,7 +225,7 @@ public:
 };
 
 class ConnectionIsland : public ::testing::Test, public Island {
-protected:
+  protected:
     explicit ConnectionIsland(IslandOptions options = {}) : Island(options) {}
     void SetUp() override { Load(); }
 };

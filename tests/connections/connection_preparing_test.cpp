@@ -10,7 +10,7 @@ namespace hive {
 namespace {
 
 class ConnectionPreparingTest : public ConnectionIsland {
-protected:
+  protected:
     LineRenderer* Ghost() const { return game.Get<LineRenderer>("Ghost"); }
     GameObject* Marker() const { return game.Find("Marker"); }
     bool Shown() const { return Ghost()->gameObject().activeSelf() && Marker()->activeSelf(); }
@@ -64,7 +64,8 @@ TEST_F(ConnectionPreparingTest, OverOpenGroundAStraightLineStopsAStepShortOfTheF
         EXPECT_NEAR(Ghost()->GetPosition(i).x, expected.x, 1e-4f) << i;
         EXPECT_NEAR(Ghost()->GetPosition(i).z, expected.z, 1e-4f) << i;
     }
-    EXPECT_NEAR(glm::length(Marker()->transform().position() - (kOpenGround + Vec3(0, 0.1f, 0))), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(Marker()->transform().position() - (kOpenGround + Vec3(0, 0.1f, 0))), 0.0f,
+                1e-4f);
 
     // Off every collider nothing is raised: the last drawing stays.
     MoveOn({kOffMap});

@@ -14,7 +14,7 @@ constexpr float kDefaultWidth = 0.3f;  // the test prefabs tell the styles apart
 constexpr float kFlowerWidth = 0.6f;
 
 class ConnectionSpawnerTest : public ConnectionIsland {
-protected:
+  protected:
     void SetUp() override {
         ConnectionIsland::SetUp();
         flowersSub = ConnectionSpawner::ConnectedWithFlowers.Subscribe([this] { ++withFlowers; });
@@ -84,7 +84,8 @@ TEST_F(ConnectionSpawnerTest, FiftyPointsTakeHalfASecondOfRealTimeAtAnyTimeScale
         float step;
         float timeScale;
     };
-    for (const Case& c : {Case{1.0f / 60.0f, 1.0f}, Case{1.0f / 60.0f, 0.0f}, Case{0.001f, 1.0f}, Case{0.001f, 0.0f}}) {
+    for (const Case& c :
+         {Case{1.0f / 60.0f, 1.0f}, Case{1.0f / 60.0f, 0.0f}, Case{0.001f, 1.0f}, Case{0.001f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << ", time scale " << c.timeScale);
         game.time().UseFixedStep(c.step);
         game.time().SetTimeScale(c.timeScale);

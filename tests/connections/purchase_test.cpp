@@ -10,7 +10,7 @@ namespace hive {
 namespace {
 
 class PurchaseTest : public ConnectionIsland {
-protected:
+  protected:
     PurchaseTest() : ConnectionIsland(IslandOptions{true, 50}) {}
     size_t Bees(const std::string& node) const { return game.Get<Beehive>(node)->bees().size(); }
 };

@@ -16,7 +16,7 @@ namespace {
 
 // The island with a record of what the selector raised.
 class SelectorIsland : public Island {
-public:
+  public:
     void Load() override {
         Island::Load();
         connected = selector->VertexConnected.Subscribe([this](VertexPair pair) {
@@ -45,7 +45,7 @@ public:
 };
 
 class VertexSelectorTest : public ::testing::Test, public SelectorIsland {
-protected:
+  protected:
     void SetUp() override { Load(); }
 };
 
@@ -66,7 +66,13 @@ TEST(VertexSelectorDrags, DragsFromOneTable) {
         {"A to C, then off every collider: kept and bought", {}, {"A", "C", "off"}, "A-C", 115, false, 1},
         {"A to C, then over open ground: withdrawn", {}, {"A", "C", "ground"}, "", 175, false, 1},
         {"onto a node whose segments are all built", {{"A", "C"}}, {"A", "C"}, "", 175, false, 1},
-        {"an earlier offer's popup stays open over an all-built node", {{"A", "C"}}, {"A", "K", "C"}, "", 175, true, 1},
+        {"an earlier offer's popup stays open over an all-built node",
+         {{"A", "C"}},
+         {"A", "K", "C"},
+         "",
+         175,
+         true,
+         1},
         {"split drag: both segments", {}, {"A", "B"}, "A-K,K-B", 85, false, 1},
         {"split drag with A-K built: only K-B, at A's ratio", {{"A", "K"}}, {"A", "B"}, "K-B", 135, false, 1},
         {"starts on open ground", {}, {"ground", "A", "C"}, "", 175, false, 0},

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "autoplay/scripted_drag.h"
 #include "bees/bee.h"
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
@@ -28,7 +29,6 @@
 #include "flowers/flowers_storage.h"
 #include "map/island_graph.h"
 #include "progress/user_data.h"
-#include "autoplay/scripted_drag.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -49,18 +49,22 @@ inline EngineOptions FarmTestData() {
 inline std::string FarmIslandJson(const FarmOptions& options = {}) {
     using nlohmann::json;
     auto hive = [](const char* name, float x, float z, bool selectable) {
-        return json{{"name", name},
-                    {"position", {x, 0, z}},
-                    {"components",
-                     {{{"type", "Vertex"}, {"_vertexType", "Beehive"}, {"_isSelectable", selectable}},
-                      {{"type", "SphereCollider"}, {"_radius", 0.5}},
-                      {{"type", "Beehive"}, {"_vertex", ".:Vertex"}, {"_beehiveData", "BeehiveDataYellow"}}}}};
+        return json{
+            {"name", name},
+            {"position", {x, 0, z}},
+            {"components",
+             {{{"type", "Vertex"}, {"_vertexType", "Beehive"}, {"_isSelectable", selectable}},
+              {{"type", "SphereCollider"}, {"_radius", 0.5}},
+              {{"type", "Beehive"}, {"_vertex", ".:Vertex"}, {"_beehiveData", "BeehiveDataYellow"}}}}};
     };
     auto zoneGroup = [](const char* name, float ratio, std::vector<json> hives) {
-        return json{{"name", name}, {"components", {{{"type", "Zone"}, {"_zoneCostRatio", ratio}}}}, {"children", hives}};
+        return json{{"name", name},
+                    {"components", {{{"type", "Zone"}, {"_zoneCostRatio", ratio}}}},
+                    {"children", hives}};
     };
-    auto flowerZone = [](const char* name, float x, float z, const char* color, int flowers, int pieces, int cost,
-                         int number, const char* unlock, std::vector<std::string> neighbours, bool bought) {
+    auto flowerZone = [](const char* name, float x, float z, const char* color, int flowers, int pieces,
+                         int cost, int number, const char* unlock, std::vector<std::string> neighbours,
+                         bool bought) {
         json neighbourRefs = json::array();
         for (const std::string& n : neighbours) neighbourRefs.push_back(n + ":Vertex");
         json box = {{"type", "FlowerBox"},
@@ -83,30 +87,30 @@ inline std::string FarmIslandJson(const FarmOptions& options = {}) {
                     {"_buyTip", "Cover/Tip:UiImage"},
                     {"_closedZoneButton", "Cover/Buy:Button"},
                     {"_neighbours", neighbourRefs}};
-        return json{
-            {"name", name},
-            {"position", {x, 0, z}},
-            {"components",
-             {{{"type", "Vertex"}, {"_vertexType", "FlowerZone"}, {"_isSelectable", false}},
-              {{"type", "BoxCollider"}, {"_size", {3, 1, 3}}},
-              box}},
-            {"children",
-             {{{"name", "Storage"},
-               {"components", {{{"type", "FlowersStorage"}, {"_flowersArea", "Area:BoxCollider"}}}},
-               {"children", {{{"name", "Area"},
-                              {"position", {0, -12, 0}},
-                              {"components", {{{"type", "BoxCollider"}, {"_size", {3, 1, 3}}}}}}}}},
-              {{"name", "Props"}},
-              {{"name", "Cover"},
-               {"components", {{{"type", "UiImage"}}}},
-               {"children",
-                {{{"name", "Cost"}, {"components", {{{"type", "Text"}}}}},
-                 {{"name", "Lock"}, {"components", {{{"type", "UiImage"}}}}},
-                 {{"name", "Tip"}, {"active", false}, {"components", {{{"type", "UiImage"}}}}},
-                 {{"name", "Buy"}, {"components", {{{"type", "UiImage"}}, {{"type", "Button"}}}}}}}},
-              {{"name", "Line"}, {"components", {{{"type", "UiImage"}}}}},
-              {{"name", "Slider"}, {"components", {{{"type", "Slider"}}}}},
-              {{"name", "Counter"}, {"components", {{{"type", "Text"}}}}}}}};
+        return json{{"name", name},
+                    {"position", {x, 0, z}},
+                    {"components",
+                     {{{"type", "Vertex"}, {"_vertexType", "FlowerZone"}, {"_isSelectable", false}},
+                      {{"type", "BoxCollider"}, {"_size", {3, 1, 3}}},
+                      box}},
+                    {"children",
+                     {{{"name", "Storage"},
+                       {"components", {{{"type", "FlowersStorage"}, {"_flowersArea", "Area:BoxCollider"}}}},
+                       {"children",
+                        {{{"name", "Area"},
+                          {"position", {0, -12, 0}},
+                          {"components", {{{"type", "BoxCollider"}, {"_size", {3, 1, 3}}}}}}}}},
+                      {{"name", "Props"}},
+                      {{"name", "Cover"},
+                       {"components", {{{"type", "UiImage"}}}},
+                       {"children",
+                        {{{"name", "Cost"}, {"components", {{{"type", "Text"}}}}},
+                         {{"name", "Lock"}, {"components", {{{"type", "UiImage"}}}}},
+                         {{"name", "Tip"}, {"active", false}, {"components", {{{"type", "UiImage"}}}}},
+                         {{"name", "Buy"}, {"components", {{{"type", "UiImage"}}, {{"type", "Button"}}}}}}}},
+                      {{"name", "Line"}, {"components", {{{"type", "UiImage"}}}}},
+                      {{"name", "Slider"}, {"components", {{{"type", "Slider"}}}}},
+                      {{"name", "Counter"}, {"components", {{{"type", "Text"}}}}}}}};
     };
 
     json objects = json::array();
@@ -133,14 +137,15 @@ inline std::string FarmIslandJson(const FarmOptions& options = {}) {
     objects.push_back({{"name", "BeePool"}});
     objects.push_back({{"name", "FlowerPool"}});
     objects.push_back(zoneGroup("Home", 1, {hive("H", 0, -10, true), hive("N", -8, -10, true)}));
-    objects.push_back(flowerZone("FlowerZone_1", 6, -2, "Purple", options.zone1Flowers, options.zone1Pieces, 3, 1,
-                                 "/Grove", {}, options.zone1Bought));
+    objects.push_back(flowerZone("FlowerZone_1", 6, -2, "Purple", options.zone1Flowers, options.zone1Pieces,
+                                 3, 1, "/Grove", {}, options.zone1Bought));
     objects.push_back(zoneGroup("Grove", 2, {hive("G1", 9, 8, true), hive("G2", 3, 10, true)}));
     objects.push_back(
         flowerZone("FlowerZone_2", -6, 3, "Orange", 6, 30, 5, 2, "/Ridge", {"/FlowerZone_1"}, false));
     objects.push_back(zoneGroup("Ridge", 2, {hive("R1", -9, 12, true)}));
 
-    const char* order[] = {"/Home/H", "/Home/N", "/FlowerZone_1", "/Grove/G1", "/Grove/G2", "/FlowerZone_2", "/Ridge/R1"};
+    const char* order[] = {"/Home/H",   "/Home/N",       "/FlowerZone_1", "/Grove/G1",
+                           "/Grove/G2", "/FlowerZone_2", "/Ridge/R1"};
     json list = json::array();
     for (const char* path : order) list.push_back(std::string(path) + ":Vertex");
     objects.push_back({{"name", "Graph"},
@@ -180,7 +185,7 @@ inline std::string FarmIslandJson(const FarmOptions& options = {}) {
 
 // The island and its parts. Tests hold one, or derive their fixture from FarmIslandTest.
 class FarmIsland {
-public:
+  public:
     explicit FarmIsland(FarmOptions options = {}) : options(options) {}
     virtual ~FarmIsland() = default;
 
@@ -201,7 +206,9 @@ public:
     Beehive* Hive(const std::string& name) const { return game.Get<Beehive>(name); }
     Vec3 At(const std::string& name) const { return V(name)->transform().position(); }
     // Connects a pair as a purchase would, without paying for it.
-    void Connect(const std::string& a, const std::string& b) { graph->OnVertexConnected(VertexPair(V(a), V(b))); }
+    void Connect(const std::string& a, const std::string& b) {
+        graph->OnVertexConnected(VertexPair(V(a), V(b)));
+    }
     bool Shown(const std::string& zone, const std::string& part) const {
         GameObject* g = game.Find(zone);
         Transform* t = g ? g->transform().Find(part) : nullptr;
@@ -223,7 +230,7 @@ public:
 };
 
 class FarmIslandTest : public ::testing::Test, public FarmIsland {
-protected:
+  protected:
     explicit FarmIslandTest(FarmOptions options = {}) : FarmIsland(options) {}
     void SetUp() override { Load(); }
 };

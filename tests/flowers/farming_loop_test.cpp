@@ -11,7 +11,7 @@ namespace hive {
 namespace {
 
 class FarmingLoopTest : public FarmIslandTest {
-protected:
+  protected:
     FarmingLoopTest() : FarmIslandTest(FarmOptions{false, 6, 4}) {}
 };
 
@@ -30,8 +30,13 @@ TEST_F(FarmingLoopTest, FromATouchToHoneyAndAClearedZone) {
     game.StepSeconds(0.6);
 
     // H to the zone is 10 long, in a zone of ratio 1: 10 honey.
-    ScriptedDrag().Press(At("H")).MoveTo(At("H")).MoveTo(At("FlowerZone_1")).MoveTo(At("FlowerZone_1"))
-        .Release().Run(game.engine());
+    ScriptedDrag()
+        .Press(At("H"))
+        .MoveTo(At("H"))
+        .MoveTo(At("FlowerZone_1"))
+        .MoveTo(At("FlowerZone_1"))
+        .Release()
+        .Run(game.engine());
     ASSERT_EQ(UserData::Honey, 165);
     ASSERT_EQ(Hive("H")->bees().size(), 1u);
     Bee* bee = Hive("H")->bees()[0].get();
@@ -73,7 +78,7 @@ TEST_F(FarmingLoopTest, FromATouchToHoneyAndAClearedZone) {
 // component of the ordinary order that was created first already sees them restored.
 class ZoneOrderProbe : public Component {
     HIVE_COMPONENT(ZoneOrderProbe)
-public:
+  public:
     void Start() override {
         Scene* scene = Engine::Current().activeScene();
         FlowerBox* zone = scene ? scene->Find("FlowerZone_1")->GetComponent<FlowerBox>() : nullptr;
@@ -89,7 +94,8 @@ TEST(FlowerZoneOrder, ZonesTakeTheirFirstFrameBeforeEveryOtherComponent) {
     FarmIsland island;
     island.game.store().SetInt("FlowerZone_1", 5);
     nlohmann::json doc = nlohmann::json::parse(FarmIslandJson());
-    const nlohmann::json probe = nlohmann::json::parse(R"({ "name": "Probe", "components": [ { "type": "ZoneOrderProbe" } ] })");
+    const nlohmann::json probe =
+        nlohmann::json::parse(R"({ "name": "Probe", "components": [ { "type": "ZoneOrderProbe" } ] })");
     doc["objects"].insert(doc["objects"].begin(), probe);
     ASSERT_TRUE(island.game.LoadJson(doc.dump()));
     island.game.Step();

@@ -17,12 +17,14 @@ namespace hive {
 namespace {
 
 class FlowerBoxTest : public FarmIslandTest {
-protected:
+  protected:
     explicit FlowerBoxTest(FarmOptions options = {}) : FarmIslandTest(options) {}
     Text* TextOf(const std::string& zone, const std::string& part) {
         return game.Find(zone)->transform().Find(part)->gameObject().GetComponent<Text>();
     }
-    Slider* SliderOf(const std::string& zone) { return game.Find(zone)->transform().Find("Slider")->gameObject().GetComponent<Slider>(); }
+    Slider* SliderOf(const std::string& zone) {
+        return game.Find(zone)->transform().Find("Slider")->gameObject().GetComponent<Slider>();
+    }
     void ClickBuy(const std::string& zone) {
         game.Find(zone)->transform().Find("Cover/Buy")->gameObject().GetComponent<Button>()->Click();
     }
@@ -123,7 +125,8 @@ TEST_P(FlowerBoxRestoreTest, TheStoredCountReplacesTheSceneCountUnlessTheIslandC
     game.Step();
     FlowerBox* zone = Zone("FlowerZone_1");
     EXPECT_EQ(zone->FlowerPiecesNumber(), GetParam().expected);
-    Slider* slider = game.Find("FlowerZone_1")->transform().Find("Slider")->gameObject().GetComponent<Slider>();
+    Slider* slider =
+        game.Find("FlowerZone_1")->transform().Find("Slider")->gameObject().GetComponent<Slider>();
     EXPECT_EQ(slider->maxValue(), 20.0f);
     EXPECT_EQ(slider->value(), static_cast<float>(GetParam().expected));
     // Bought, it shows every flower and lets them go at the rate of the pieces left.
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, FlowerBoxRestoreTest,
                                            RestoreCase{false, false, 20}));
 
 class BoughtZoneTest : public FlowerBoxTest {
-protected:
+  protected:
     BoughtZoneTest() : FlowerBoxTest(FarmOptions{true, 1, 10}) {}
 };
 
@@ -162,7 +165,11 @@ TEST_F(BoughtZoneTest, ABeeOfCapacityThreeTakesTheLastPieceAndTheZoneBecomesAHiv
         ResourceItem* piece = zone->PickResource();
         ASSERT_NE(piece, nullptr);
         EXPECT_EQ(piece->GetResourceType(), ResourceType::Flowers);
-        EXPECT_EQ(piece->transform().Find("Holder/Petal")->gameObject().GetComponent<MeshRenderer>()->sharedMaterial(),
+        EXPECT_EQ(piece->transform()
+                      .Find("Holder/Petal")
+                      ->gameObject()
+                      .GetComponent<MeshRenderer>()
+                      ->sharedMaterial(),
                   zone->PetalMaterial());
         zone->PickFlowerPetal(chosen);
     }

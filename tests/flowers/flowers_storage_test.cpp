@@ -26,7 +26,8 @@ EngineOptions FarmData() {
 std::string Scene(const char* flowerTemplate = "Flower") {
     return std::string(R"({ "objects": [
   { "name": "Pools", "components": [ { "type": "PoolStorage",
-      "_flowersTemplate": ")") + flowerTemplate + R"(", "_flowersStartCount": 12, "_flowersSpawnParent": "/FlowerPool" } ] },
+      "_flowersTemplate": ")") +
+           flowerTemplate + R"(", "_flowersStartCount": 12, "_flowersSpawnParent": "/FlowerPool" } ] },
   { "name": "FlowerPool" },
   { "name": "Meadow", "position": [5, 1, 3], "components": [
       { "type": "Vertex", "_vertexType": "FlowerZone" },
@@ -44,7 +45,7 @@ std::string Scene(const char* flowerTemplate = "Flower") {
 }
 
 class FlowersStorageTest : public ::testing::Test {
-protected:
+  protected:
     TestGame game{FarmData()};
     std::vector<Flower*> picked;
     std::vector<Flower*> dropped;
@@ -52,7 +53,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(game.LoadJson(Scene()));
-        pickedSub = Flower::FlowerPicked.Subscribe([this](const MaterialAsset*, Flower* f) { picked.push_back(f); });
+        pickedSub =
+            Flower::FlowerPicked.Subscribe([this](const MaterialAsset*, Flower* f) { picked.push_back(f); });
         droppedSub = Flower::FlowerDroped.Subscribe([this](Flower* f) { dropped.push_back(f); });
     }
     FlowersStorage* Meadow() { return game.Get<FlowersStorage>("Meadow"); }
@@ -133,9 +135,9 @@ TEST_P(PickRatioTest, ReleasesOnThePicksThatRaiseTheTruncatedProduct) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, PickRatioTest,
-                         ::testing::Values(RatioCase{20, {2, 4, 6}},            // 0.5
-                                           RatioCase{5, {1, 2, 3, 4, 5, 6}},    // 2
-                                           RatioCase{30, {3, 6}},               // 1/3
+                         ::testing::Values(RatioCase{20, {2, 4, 6}},          // 0.5
+                                           RatioCase{5, {1, 2, 3, 4, 5, 6}},  // 2
+                                           RatioCase{30, {3, 6}},             // 1/3
                                            // A zone restored with no pieces left: an infinite
                                            // ratio releases once, a negative or undefined one never.
                                            RatioCase{0, {1}}, RatioCase{-4, {}}));
@@ -215,7 +217,7 @@ TEST_F(FlowersStorageTest, ALastPickOnAReleasedFlowerSinksItOnceAndReturnsItOnce
     Flower* f = At(s, 0);
     const Quat rest = f->transform().rotation();
     EXPECT_EQ(f->PickPetal(false), 5);  // the number of petal objects, not of those shown
-    game.StepSeconds(0.6);  // the shake ends exactly where it began
+    game.StepSeconds(0.6);              // the shake ends exactly where it began
     EXPECT_NEAR(glm::dot(f->transform().rotation(), rest), 1.0f, 1e-5f);
 
     s->PickFlowerPetal(f);

@@ -24,7 +24,9 @@ json ReadJson(const std::string& path) {
     return json::parse(in);
 }
 
-void WriteJson(const std::string& path, const json& doc) { std::ofstream(path) << doc.dump(1); }
+void WriteJson(const std::string& path, const json& doc) {
+    std::ofstream(path) << doc.dump(1);
+}
 
 // The object at a path of names from the scene's top ("/Hives/Meadow/Beehive_1").
 json* At(json& scene, const std::string& path) {
@@ -33,7 +35,8 @@ json* At(json& scene, const std::string& path) {
     size_t start = 1;
     while (start <= path.size()) {
         const size_t slash = path.find('/', start);
-        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string name =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         found = nullptr;
         for (json& o : *list)
             if (o["name"] == name) found = &o;
@@ -74,7 +77,8 @@ void Rename(json& scene, const std::string& path, const std::string& name) {
     ReplaceInStrings(scene, path + "\"", renamed + "\"");
     // References that name the object without a component.
     std::function<void(json&)> exact = [&](json& v) {
-        if (v.is_string() && v.get<std::string>() == path) v = renamed;
+        if (v.is_string() && v.get<std::string>() == path)
+            v = renamed;
         else if (v.is_structured())
             for (auto& x : v) exact(x);
     };
@@ -92,7 +96,9 @@ struct BrokenCopy {
     size_t maxFaults = 3;
 };
 
-void PrintTo(const BrokenCopy& broken, std::ostream* os) { *os << broken.what; }
+void PrintTo(const BrokenCopy& broken, std::ostream* os) {
+    *os << broken.what;
+}
 
 class IslandRulesTest : public ::testing::TestWithParam<BrokenCopy> {};
 
@@ -108,7 +114,8 @@ std::vector<std::string> CheckBrokenCopy(const BrokenCopy& broken, const TempDir
 
 TEST_P(IslandRulesTest, NamesTheFault) {
     const BrokenCopy& broken = GetParam();
-    if (broken.needsFlowerBoxes && !ComponentRegistry::Find("FlowerBox")) GTEST_SKIP() << "no flower zones yet";
+    if (broken.needsFlowerBoxes && !ComponentRegistry::Find("FlowerBox"))
+        GTEST_SKIP() << "no flower zones yet";
     TempDir dir;
     const std::vector<std::string> faults = CheckBrokenCopy(broken, dir);
     bool named = false;

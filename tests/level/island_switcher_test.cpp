@@ -32,9 +32,9 @@ void ClearZone(TestGame& game, const std::string& name) {
 // The program opens scene 0; the stored level sends it on. Nothing of scene 0 takes a first
 // frame, so its save system replays nothing there (zone names repeat from island to island).
 TEST(IslandSwitcher, TheStoredLevelOpensItsIslandWithoutStartingTheFirst) {
-    const struct { int level, scene; } cases[] = {{1, 0}, {2, 1},  {3, 2},         {4, 0},
-                                                  {7, 0}, {0, 0},  {-5, 0},        {INT32_MIN, 0},
-                                                  {INT32_MAX, 0}};
+    const struct {
+        int level, scene;
+    } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {7, 0}, {0, 0}, {-5, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         TestGame game;
@@ -183,7 +183,8 @@ TEST(ReloadButton, AsksForASecondTapThenRestartsTheIslandKeepingWhatThePlayerHas
     EXPECT_EQ(store.GetInt(kLevelKey), 1) << "a later start still opens this island";
     EXPECT_EQ(store.GetInt(kHoneyKey), honey);
     EXPECT_EQ(store.GetInt(kKeysKey), 2);
-    EXPECT_EQ(store.GetInt(kSessionsKey), 4) << "kept through the wipe, and the restarted island is a level start";
+    EXPECT_EQ(store.GetInt(kSessionsKey), 4)
+        << "kept through the wipe, and the restarted island is a level start";
     EXPECT_FLOAT_EQ(store.GetFloat(kConnectionKoeffKey), 1.1f);
     game.Step();
     EXPECT_EQ(game.Get<Beehive>("Beehive_1")->GetCurrentLevel(), 1) << "the island starts again";

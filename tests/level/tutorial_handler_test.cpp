@@ -76,7 +76,8 @@ TEST_F(TutorialTest, TheStagesFollowThePlayerInOrderAndEndWithSaved) {
         {"connect", "Upgrade", true, false, false},  // the zone stays hidden: the upgrade stage hides it
                                                      // again
         {"connect", "Upgrade", true, false, false},  // a repeat changes nothing
-        {"upgrade", "Farm", true, true, false},     {"farm", "", false, true, true},
+        {"upgrade", "Farm", true, true, false},
+        {"farm", "", false, true, true},
         {"upgrade", "", false, true, true},  // done: nothing shows again
         {"connect", "", false, true, true},
     };

@@ -13,7 +13,7 @@ namespace hive {
 
 class ProbeIslandGraph : public IslandGraph {
     HIVE_COMPONENT(ProbeIslandGraph)
-public:
+  public:
     std::vector<std::string> journal;
     std::set<std::string> closedEnds;
 
@@ -22,9 +22,11 @@ public:
         for (const Ref<Vertex>& v : vertexes) out += (out.empty() ? "" : ",") + (v ? v->name() : "?");
         return out;
     }
-    static std::string Names(const VertexPair& pair) { return Names(std::vector<Ref<Vertex>>{pair.first, pair.second}); }
+    static std::string Names(const VertexPair& pair) {
+        return Names(std::vector<Ref<Vertex>>{pair.first, pair.second});
+    }
 
-protected:
+  protected:
     bool IsOpenEnd(const Vertex& node) const override { return closedEnds.count(node.name()) == 0; }
     void LogConnection(const VertexPair& pair) override { journal.push_back("log " + Names(pair)); }
     void DrawLine(const VertexPair& pair) override { journal.push_back("line " + Names(pair)); }

@@ -49,7 +49,8 @@ void CrossCheck(const Variant& variant, uint32_t seed) {
     std::vector<std::string> order;
     for (const NodeSpec& n : nodes) order.push_back(n.name);
     if (variant.listSomeTwice) {
-        for (int k = 0; k < 3; ++k) order.insert(order.begin() + rng() % order.size(), nodes[rng() % nodes.size()].name);
+        for (int k = 0; k < 3; ++k)
+            order.insert(order.begin() + rng() % order.size(), nodes[rng() % nodes.size()].name);
     }
 
     TestGame game;
@@ -98,7 +99,8 @@ void CrossCheck(const Variant& variant, uint32_t seed) {
             for (const NodeSpec& zone : nodes) {
                 Vertex* finish = game.Get<Vertex>(zone.name);
                 const Path route = graph->FindShortestPath(start, finish);
-                const Path expected = graph->ParsePath(search.GetPath(literalStart, search.FindVertex(zone.name)));
+                const Path expected =
+                    graph->ParsePath(search.GetPath(literalStart, search.FindVertex(zone.name)));
                 ASSERT_EQ(Names(route), Names(expected))
                     << variant.label << " seed " << seed << " version " << graph->GraphVersion() << ": "
                     << hive.name << " to " << zone.name;

@@ -14,7 +14,7 @@ namespace hive {
 namespace {
 
 class IslandGraphTest : public ::testing::Test {
-protected:
+  protected:
     void Load(const std::vector<NodeSpec>& nodes, float maxAngle = 150) {
         ASSERT_TRUE(game.LoadJson(IslandJson(nodes, maxAngle)));
         graph = game.Get<ProbeIslandGraph>("Graph");
@@ -38,8 +38,13 @@ protected:
 // A small meadow: C and D above A and B, a far zone F, an unselectable hive U and a node X that the
 // tests may close.
 const std::vector<NodeSpec> kMeadow = {
-    {"A", 0, 0}, {"B", 7.9f, 0}, {"C", 0, 6}, {"D", 7.9f, 6},
-    {"F", 20, 0, "FlowerZone"}, {"U", 0, -6, "Beehive", false}, {"X", 20, 6},
+    {"A", 0, 0},
+    {"B", 7.9f, 0},
+    {"C", 0, 6},
+    {"D", 7.9f, 6},
+    {"F", 20, 0, "FlowerZone"},
+    {"U", 0, -6, "Beehive", false},
+    {"X", 20, 6},
 };
 
 struct ValidityCase {
@@ -67,7 +72,8 @@ TEST(IslandGraphValidity, ValidityOfAPair) {
         TestGame fresh;
         ASSERT_TRUE(fresh.LoadJson(IslandJson(kMeadow)));
         auto* g = fresh.Get<ProbeIslandGraph>("Graph");
-        for (const auto& [a, b] : c.before) g->OnVertexConnected(VertexPair(fresh.Get<Vertex>(a), fresh.Get<Vertex>(b)));
+        for (const auto& [a, b] : c.before)
+            g->OnVertexConnected(VertexPair(fresh.Get<Vertex>(a), fresh.Get<Vertex>(b)));
         g->closedEnds = c.closed;
         const VertexPair pair(fresh.Get<Vertex>(c.first), fresh.Get<Vertex>(c.second));
         EXPECT_EQ(g->IsCorrectConnection(pair), c.expected);
@@ -180,7 +186,8 @@ TEST_F(IslandGraphTest, OneAcceptedConnectionInOrder) {
 TEST_F(IslandGraphTest, ReplayIsNotLoggedAndAConnectedPairIsIgnored) {
     Load(kMeadow);
     std::vector<bool> loadingSeen;
-    Subscription s = V("A")->VertexLinked.Subscribe([&](Vertex*) { loadingSeen.push_back(graph->isLoadConnection); });
+    Subscription s =
+        V("A")->VertexLinked.Subscribe([&](Vertex*) { loadingSeen.push_back(graph->isLoadConnection); });
 
     graph->LoadConnection("A", "B");
     EXPECT_FALSE(graph->isLoadConnection);

@@ -25,16 +25,18 @@ inline std::string IslandJson(const std::vector<NodeSpec>& nodes, float maxAngle
     nlohmann::json objects = nlohmann::json::array();
     nlohmann::json list = nlohmann::json::array();
     for (const NodeSpec& node : nodes) {
-        objects.push_back({{"name", node.name},
-                           {"position", {node.x, 0, node.z}},
-                           {"components",
-                            {{{"type", "Vertex"}, {"_vertexType", node.type}, {"_isSelectable", node.selectable}}}}});
+        objects.push_back(
+            {{"name", node.name},
+             {"position", {node.x, 0, node.z}},
+             {"components",
+              {{{"type", "Vertex"}, {"_vertexType", node.type}, {"_isSelectable", node.selectable}}}}});
         if (order.empty()) list.push_back("/" + node.name + ":Vertex");
     }
     for (const std::string& name : order) list.push_back("/" + name + ":Vertex");
-    objects.push_back({{"name", "Graph"},
-                       {"components",
-                        {{{"type", graphType}, {"_maxAngleBetweenVertexes", maxAngle}, {"_vertexes", list}}}}});
+    objects.push_back(
+        {{"name", "Graph"},
+         {"components",
+          {{{"type", graphType}, {"_maxAngleBetweenVertexes", maxAngle}, {"_vertexes", list}}}}});
     return nlohmann::json{{"objects", objects}}.dump();
 }
 

@@ -63,10 +63,12 @@ TEST(VertexZone, ClosingAndOpeningAZone) {
     ASSERT_TRUE(game.LoadJson(kMeadow));
     Zone* meadow = game.Get<Zone>("Meadow");
     meadow->SetVertexesStatus(false);
-    for (const char* name : {"H1", "Inner", "H3", "H5"}) EXPECT_FALSE(game.Get<Vertex>(name)->IsSelectable()) << name;
+    for (const char* name : {"H1", "Inner", "H3", "H5"})
+        EXPECT_FALSE(game.Get<Vertex>(name)->IsSelectable()) << name;
     EXPECT_TRUE(game.Get<Vertex>("H4")->IsSelectable()) << "not one of the zone's nodes";
     meadow->SetVertexesStatus(true);
-    for (const char* name : {"H1", "Inner", "H3", "H5"}) EXPECT_TRUE(game.Get<Vertex>(name)->IsSelectable()) << name;
+    for (const char* name : {"H1", "Inner", "H3", "H5"})
+        EXPECT_TRUE(game.Get<Vertex>(name)->IsSelectable()) << name;
 }
 
 TEST(VertexZone, NotificationsReachOnlyTheirSubscribers) {
@@ -78,7 +80,8 @@ TEST(VertexZone, NotificationsReachOnlyTheirSubscribers) {
     h1->CheckActions();
 
     std::vector<std::string> heard;
-    Subscription linked = h1->VertexLinked.Subscribe([&](Vertex* other) { heard.push_back("linked " + other->name()); });
+    Subscription linked =
+        h1->VertexLinked.Subscribe([&](Vertex* other) { heard.push_back("linked " + other->name()); });
     Subscription check = h1->CheckLinkedVertexAction.Subscribe(
         [&](IslandGraph* graph) { heard.push_back(graph ? "check graph" : "check none"); });
     h1->LinkVertex(h3);

@@ -64,7 +64,7 @@ TEST(Event, NoSubscribersAndDeadEventsAreHarmless) {
 // A component that subscribes to a static event while enabled, as game components do.
 class Listener : public Component {
     HIVE_COMPONENT(Listener)
-public:
+  public:
     static inline Event<int> Ping;
     static inline int heard = 0;
     void OnEnable() override {
@@ -77,7 +77,7 @@ public:
     }
     void OnDisable() override { _sub.Reset(); }
 
-private:
+  private:
     Subscription _sub;
 };
 HIVE_REGISTER_COMPONENT(Listener);

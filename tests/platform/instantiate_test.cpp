@@ -15,7 +15,7 @@ namespace {
 
 class Holder : public Component {
     HIVE_COMPONENT(Holder)
-public:
+  public:
     void Reflect(FieldVisitor& v) override {
         v("_count", _count);
         v("_speed", _speed);
@@ -60,8 +60,8 @@ TEST(Instantiate, CopiesFieldsAndRemapsReferencesInsideTheTree) {
     EXPECT_FLOAT_EQ(h->_speed, 1.5f);
     EXPECT_EQ(h->_label, "hive");
     EXPECT_EQ(h->_flavour, Flavour::Heather);
-    EXPECT_EQ(h->_inside.get(), wingCopy);                        // inside: remapped
-    EXPECT_EQ(h->_outside.get(), game.Get<Holder>("World"));      // outside: kept
+    EXPECT_EQ(h->_inside.get(), wingCopy);                    // inside: remapped
+    EXPECT_EQ(h->_outside.get(), game.Get<Holder>("World"));  // outside: kept
     ASSERT_EQ(h->_others.size(), 3u);
     EXPECT_EQ(h->_others[0].get(), h);
     EXPECT_EQ(h->_others[1].get(), wingCopy->GetComponent<Holder>());

@@ -15,7 +15,7 @@ std::function<void(Component*)> g_onUpdate;
 // Records every hook it receives as "<object>.<hook>".
 class Recorder : public Component {
     HIVE_COMPONENT(Recorder)
-public:
+  public:
     void OnCreate() override { Log("OnCreate"); }
     void OnEnable() override { Log("OnEnable"); }
     void Start() override { Log("Start"); }
@@ -29,7 +29,7 @@ public:
     void Reflect(FieldVisitor& v) override { v("_tag", _tag); }
     std::string _tag;
 
-private:
+  private:
     void Log(const char* hook) { g_calls.push_back(name() + "." + hook); }
 };
 HIVE_REGISTER_COMPONENT(Recorder);
@@ -37,7 +37,7 @@ HIVE_REGISTER_COMPONENT(Recorder);
 // Runs before every default-order component.
 class EarlyRecorder : public Recorder {
     HIVE_COMPONENT(EarlyRecorder)
-public:
+  public:
     static constexpr int kExecutionOrder = -100;
 };
 HIVE_REGISTER_COMPONENT(EarlyRecorder);
@@ -77,10 +77,10 @@ std::vector<Scenario> Scenarios() {
              g.LoadJson(kScene);
              g.Step();
          },
-         {"A1.OnDisable", "A.OnDisable", "B.OnDisable", "A1.OnDestroy", "A.OnDestroy", "B.OnDestroy",
-          "A.OnCreate", "A1.OnCreate", "B.OnCreate", "A.OnEnable", "A1.OnEnable", "B.OnEnable",
-          "B.Start", "A.Start", "A1.Start", "B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate",
-          "A1.LateUpdate"}},
+         {"A1.OnDisable", "A.OnDisable",  "B.OnDisable",  "A1.OnDestroy", "A.OnDestroy", "B.OnDestroy",
+          "A.OnCreate",   "A1.OnCreate",  "B.OnCreate",   "A.OnEnable",   "A1.OnEnable", "B.OnEnable",
+          "B.Start",      "A.Start",      "A1.Start",     "B.Update",     "A.Update",    "A1.Update",
+          "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate"}},
         {"InstantiateActiveRunsCreateEnableInsideTheCall",
          [](TestGame& g) {
              GameObject* copy = g.engine().Instantiate(*g.Find("A1"), &g.Find("B")->transform());
@@ -88,8 +88,8 @@ std::vector<Scenario> Scenarios() {
              copy->SetName("C");
              g.Step();
          },
-         {"A1.OnCreate", "A1.OnEnable", "returned", "C.Start", "B.Update", "A.Update", "A1.Update", "C.Update",
-          "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "C.LateUpdate"}},
+         {"A1.OnCreate", "A1.OnEnable", "returned", "C.Start", "B.Update", "A.Update", "A1.Update",
+          "C.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "C.LateUpdate"}},
         {"InstantiateInactiveRunsNothingUntilActivated",
          [](TestGame& g) {
              GameObject* copy = g.engine().Instantiate(*g.Find("Off"));
@@ -104,7 +104,8 @@ std::vector<Scenario> Scenarios() {
          },
          {"A.OnDisable", "A1.OnDisable", "A.OnEnable", "A1.OnEnable"}},
         {"ActivatingAChildFirstCreatesIt",
-         [](TestGame& g) { g.Find("Off")->SetActive(true); }, {"Off.OnCreate", "Off.OnEnable"}},
+         [](TestGame& g) { g.Find("Off")->SetActive(true); },
+         {"Off.OnCreate", "Off.OnEnable"}},
         {"DestroyNowWaitsForTheEndOfTheFrameChildrenFirst",
          [](TestGame& g) {
              g.engine().Destroy(g.Find("A"));
@@ -121,8 +122,8 @@ std::vector<Scenario> Scenarios() {
              g.Step();
              g_calls.push_back(g.Find("A") ? "A kept" : "A gone");
          },
-         {"B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "A1.OnDisable",
-          "A.OnDisable", "A1.OnDestroy", "A.OnDestroy", "A gone"}},
+         {"B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate",
+          "A1.OnDisable", "A.OnDisable", "A1.OnDestroy", "A.OnDestroy", "A gone"}},
         {"DestroyWithADelay",
          [](TestGame& g) {
              g.engine().Destroy(g.Find("B"), 0.05f);  // three frames at 1/60 s
@@ -131,11 +132,11 @@ std::vector<Scenario> Scenarios() {
                  g_calls.push_back("frame");
              }
          },
-         {"B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "frame",
-          "B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "frame",
-          "B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate",
-          "B.OnDisable", "B.OnDestroy", "frame",
-          "A.Update", "A1.Update", "A.LateUpdate", "A1.LateUpdate", "frame"}},
+         {"B.Update",      "A.Update",      "A1.Update",     "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate",
+          "frame",         "B.Update",      "A.Update",      "A1.Update",    "B.LateUpdate", "A.LateUpdate",
+          "A1.LateUpdate", "frame",         "B.Update",      "A.Update",     "A1.Update",    "B.LateUpdate",
+          "A.LateUpdate",  "A1.LateUpdate", "B.OnDisable",   "B.OnDestroy",  "frame",        "A.Update",
+          "A1.Update",     "A.LateUpdate",  "A1.LateUpdate", "frame"}},
         {"DestroyDuringUpdateLetsTheFrameFinish",
          [](TestGame& g) {
              g_onUpdate = [&g](Component* c) {
@@ -145,8 +146,8 @@ std::vector<Scenario> Scenarios() {
              g_onUpdate = nullptr;
              g.Step();
          },
-         {"B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate", "A1.OnDisable",
-          "A1.OnDestroy", "B.Update", "A.Update", "B.LateUpdate", "A.LateUpdate"}},
+         {"B.Update", "A.Update", "A1.Update", "B.LateUpdate", "A.LateUpdate", "A1.LateUpdate",
+          "A1.OnDisable", "A1.OnDestroy", "B.Update", "A.Update", "B.LateUpdate", "A.LateUpdate"}},
         {"AddComponentAtRunTime",
          [](TestGame& g) {
              g.Find("B")->AddComponent<Recorder>();
@@ -205,7 +206,8 @@ TEST(LifeCycle, LookupsSeeInactiveObjectsOnlyWhenAsked) {
     EXPECT_EQ(a->GetComponentsInChildren<Recorder>().size(), 2u);
     EXPECT_EQ(a->GetComponentsInChildren<Recorder>(true).size(), 3u);
     EXPECT_EQ(game.Find("A1")->GetComponentInParent<Recorder>(), game.Find("A1")->GetComponent<Recorder>());
-    EXPECT_EQ(game.Find("Off")->GetComponentInParent<Recorder>(true), game.Find("Off")->GetComponent<Recorder>());
+    EXPECT_EQ(game.Find("Off")->GetComponentInParent<Recorder>(true),
+              game.Find("Off")->GetComponent<Recorder>());
     EXPECT_EQ(game.Find("B")->GetComponent<EarlyRecorder>(), game.Find("B")->GetComponent<Recorder>());
 }
 

@@ -13,19 +13,20 @@ namespace {
 
 class HiveLevels : public DataAsset {
     HIVE_DATA_ASSET(HiveLevels)
-public:
+  public:
     void Reflect(FieldVisitor& v) override { v("_costs", _costs); }
     std::vector<int32_t> _costs;
 };
 HIVE_REGISTER_DATA_ASSET(HiveLevels);
 
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               Str("hive_resources_", ::testing::UnitTest::GetInstance()->random_seed(), "_", getpid());
         Write("assets/hives/BeehiveDataYellow.json", R"({"type": "HiveLevels", "_costs": [10, 20]})");
-        Write("assets/materials/Petal_Blue.json", R"({"type": "MaterialAsset", "_color": "#0000FF80", "_emission": 0.5})");
+        Write("assets/materials/Petal_Blue.json",
+              R"({"type": "MaterialAsset", "_color": "#0000FF80", "_emission": 0.5})");
         EngineOptions options;
         options.dataDir = dir.string();
         game = std::make_unique<TestGame>(std::move(options));

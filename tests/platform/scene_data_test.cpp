@@ -19,7 +19,7 @@ namespace {
 
 class Sample : public Component {
     HIVE_COMPONENT(Sample)
-public:
+  public:
     void Reflect(FieldVisitor& v) override {
         v("_cost", _cost, kRequired);
         v("_ratio", _ratio);
@@ -65,7 +65,8 @@ TEST(SceneData, ObjectsNestedUpToTheLimitLoad) {
 
 TEST(SceneData, GoodDocumentLoadsEveryFieldKind) {
     TestGame game;
-    ASSERT_TRUE(game.LoadJson(Scene(R"({"type": "Sample", "_cost": 7, "_ratio": 2, "_on": true, "_shade": "Dark",
+    ASSERT_TRUE(
+        game.LoadJson(Scene(R"({"type": "Sample", "_cost": 7, "_ratio": 2, "_on": true, "_shade": "Dark",
         "_tint": "#FF800080", "_target": ".", "_points": [[1, 2, 3], [4, 5, 6]]})")));
     auto* s = game.Get<Sample>("Node");
     EXPECT_EQ(s->_cost, 7);
@@ -88,27 +89,36 @@ TEST(SceneData, MalformedDocumentsGiveOneLineWithTheFaultAndItsPlace) {
         {R"({"objects": {}})", "test: /objects: expected an array"},
         {R"({"objects": [], "extra": 1})", "test: /extra: unknown key"},
         {R"({"objects": [{"position": [0, 0, 0]}]})", "test: /objects/0/name: expected a non-empty string"},
-        {R"({"objects": [{"name": "A", "position": [0, 0]}]})", "test: /objects/0/position: expected an array of 3 numbers"},
+        {R"({"objects": [{"name": "A", "position": [0, 0]}]})",
+         "test: /objects/0/position: expected an array of 3 numbers"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "test: /objects/0/components/0/type: unknown component type \"Nope\""},
         {Scene(R"({"type": "Sample"})"), "test: /objects/0/components/0/_cost: missing required field"},
-        {Scene(R"({"type": "Sample", "_cost": 1.5})"), "test: /objects/0/components/0/_cost: expected an integer"},
-        {Scene(R"({"type": "Sample", "_cost": 3000000000})"), "test: /objects/0/components/0/_cost: integer out of range"},
-        {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": "x"})"), "test: /objects/0/components/0/_ratio: expected a number"},
-        {Scene(R"({"type": "Sample", "_cost": 1, "_on": 1})"), "test: /objects/0/components/0/_on: expected true or false"},
+        {Scene(R"({"type": "Sample", "_cost": 1.5})"),
+         "test: /objects/0/components/0/_cost: expected an integer"},
+        {Scene(R"({"type": "Sample", "_cost": 3000000000})"),
+         "test: /objects/0/components/0/_cost: integer out of range"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": "x"})"),
+         "test: /objects/0/components/0/_ratio: expected a number"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_on": 1})"),
+         "test: /objects/0/components/0/_on: expected true or false"},
         {Scene(R"({"type": "Sample", "_cost": 1, "_shade": "Pink"})"),
          "test: /objects/0/components/0/_shade: expected a Shade (Light, Dark)"},
-        {Scene(R"({"type": "Sample", "_cost": 1, "_tint": "#12"})"), "test: /objects/0/components/0/_tint: expected a colour"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_tint": "#12"})"),
+         "test: /objects/0/components/0/_tint: expected a colour"},
         {Scene(R"({"type": "Sample", "_cost": 1, "_target": "/Missing"})"),
          "test: /objects/0/components/0/_target: no object at \"/Missing\""},
         {Scene(R"({"type": "Sample", "_cost": 1, "_target": "/Empty"})"),
          "test: /objects/0/components/0/_target: object \"Empty\" has no component Sample"},
         {Scene(R"({"type": "Sample", "_cost": 1, "_points": [[1, 2, 3], [1]]})"),
          "test: /objects/0/components/0/_points/1: expected an array of 3 numbers"},
-        {Scene(R"({"type": "Sample", "_cost": 1, "_typo": 1})"), "test: /objects/0/components/0/_typo: unknown field"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_typo": 1})"),
+         "test: /objects/0/components/0/_typo: unknown field"},
         // Numbers beyond a double stop the parse; beyond a float or an int32, the field.
-        {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": 1e400})"), "test: /: invalid JSON: number overflow"},
-        {R"({"objects": [{"name": "A", "position": [0, -1e999, 0]}]})", "test: /: invalid JSON: number overflow"},
+        {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": 1e400})"),
+         "test: /: invalid JSON: number overflow"},
+        {R"({"objects": [{"name": "A", "position": [0, -1e999, 0]}]})",
+         "test: /: invalid JSON: number overflow"},
         {Scene(R"({"type": "Sample", "_cost": 1, "_ratio": 1e39})"),
          "test: /objects/0/components/0/_ratio: number out of range"},
         {R"({"objects": [{"name": "A", "position": [0, 1e300, 0]}]})",
@@ -121,8 +131,10 @@ TEST(SceneData, MalformedDocumentsGiveOneLineWithTheFaultAndItsPlace) {
         {Scene(R"({"type": "Sample", "_cost": 1, "_shade": 4294967297})"),
          "test: /objects/0/components/0/_shade: expected a Shade"},
         // Nesting deep enough to overflow a recursive loader is refused at a fixed depth.
-        {Nested(65), "test: /objects/0" + Repeat("/children/0", 64) + ": objects are nested more than 64 deep"},
-        {Nested(20000), "test: /objects/0" + Repeat("/children/0", 64) + ": objects are nested more than 64 deep"},
+        {Nested(65),
+         "test: /objects/0" + Repeat("/children/0", 64) + ": objects are nested more than 64 deep"},
+        {Nested(20000),
+         "test: /objects/0" + Repeat("/children/0", 64) + ": objects are nested more than 64 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);

@@ -12,7 +12,7 @@ namespace {
 constexpr float kRadius = 5.0f;
 
 class BoundsIsland : public Island {
-public:
+  public:
     BoundsIsland() : Island(IslandOptions{false, kRadius}) {}
     GameObject& Rig() const { return *game.Find("Rig"); }
     bool Panning() const { return game.Get<DragCamera>("Rig")->enabled(); }

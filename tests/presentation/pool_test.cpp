@@ -28,11 +28,13 @@ const char* kScene = R"({ "objects": [
 ] })";
 
 class PoolTest : public ::testing::Test {
-protected:
+  protected:
     TestGame game{BeesData()};
     void SetUp() override { ASSERT_TRUE(game.LoadJson(kScene)); }
     Transform* Pieces() { return &game.Find("Pieces")->transform(); }
-    const GameObject* Template(const char* name) { return game.engine().resources().Load<Prefab>(name)->root(); }
+    const GameObject* Template(const char* name) {
+        return game.engine().resources().Load<Prefab>(name)->root();
+    }
 };
 
 TEST_F(PoolTest, StorageBuildsItsPoolsWhenCreated) {

@@ -32,7 +32,8 @@ inline ImageDifference CompareImages(const Image& a, const Image& b, int toleran
     size_t count = static_cast<size_t>(a.width) * a.height;
     for (size_t i = 0; i < count; ++i) {
         int worst = 0;
-        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(a.pixels[i * 4 + c]) - int(b.pixels[i * 4 + c])));
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(a.pixels[i * 4 + c]) - int(b.pixels[i * 4 + c])));
         d.largestChannelDifference = std::max(d.largestChannelDifference, worst);
         if (worst > tolerance) ++over;
     }
@@ -46,7 +47,8 @@ inline Image DifferenceImage(const Image& a, const Image& b, int tolerance) {
     if (a.width != b.width || a.height != b.height) return out;
     for (size_t i = 0; i < out.pixels.size(); i += 4) {
         int worst = 0;
-        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
         uint8_t grey = static_cast<uint8_t>((a.pixels[i] + a.pixels[i + 1] + a.pixels[i + 2]) / 12);
         out.pixels[i] = worst > tolerance ? 255 : grey;
         out.pixels[i + 1] = worst > tolerance ? 0 : grey;
@@ -70,7 +72,8 @@ inline void ExpectMatchesGolden(const Image& actual, const std::string& goldenDi
         return;
     }
     Image golden;
-    ASSERT_TRUE(LoadImageFile(path, golden)) << "no golden " << path << " (make it with HIVE_UPDATE_GOLDEN=1)";
+    ASSERT_TRUE(LoadImageFile(path, golden))
+        << "no golden " << path << " (make it with HIVE_UPDATE_GOLDEN=1)";
     ImageDifference d = CompareImages(actual, golden, tolerance);
     ASSERT_TRUE(d.sameSize) << name << ": " << actual.width << "x" << actual.height << " against a golden of "
                             << golden.width << "x" << golden.height;

@@ -13,15 +13,17 @@ namespace hive::test {
 
 // Euler angles in degrees, composed as the engine does: q = Ry * Rx * Rz.
 inline glm::quat EulerDegrees(float x, float y, float z) {
-    return glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0)) *
+    return glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0)) *
+           glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0)) *
            glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
 }
 
 class RenderFixture : public ::testing::Test {
-protected:
+  protected:
     void StartRenderer(int width, int height) {
         context = OffscreenGlContext::Create(width, height);
-        ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
+        ASSERT_NE(context, nullptr)
+            << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
         renderer = std::make_unique<Renderer>(context.get());
         ASSERT_TRUE(renderer->drawing());
     }

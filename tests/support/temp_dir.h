@@ -8,7 +8,7 @@
 namespace hive {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "hive-test-XXXXXX").string();
         if (mkdtemp(pattern.data())) _path = pattern;
@@ -23,7 +23,7 @@ public:
     const std::string& path() const { return _path; }
     std::string Path(const std::string& name) const { return _path + "/" + name; }
 
-private:
+  private:
     std::string _path;
 };
 

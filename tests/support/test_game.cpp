@@ -9,7 +9,9 @@ TestGame::TestGame(EngineOptions options) {
     _engine = std::make_unique<Engine>(std::move(options));
 }
 
-TestGame::~TestGame() { _engine.reset(); }
+TestGame::~TestGame() {
+    _engine.reset();
+}
 
 bool TestGame::LoadJson(const std::string& json, const std::string& name) {
     const bool ok = _engine->LoadSceneFromJson(json, name);

@@ -11,7 +11,7 @@
 namespace hive {
 
 class TestGame {
-public:
+  public:
     explicit TestGame(EngineOptions options = {});
     ~TestGame();
 
@@ -37,7 +37,7 @@ public:
         return g ? g->GetComponent<T>() : nullptr;
     }
 
-private:
+  private:
     std::unique_ptr<Engine> _engine;
 };
 

@@ -11,7 +11,8 @@ namespace {
 // touches everywhere except inside the mask's hole.
 TEST(InvertedMaskImage, DrawnAndTouchedOnlyOutsideItsMask) {
     TestGame game;
-    ASSERT_TRUE(game.LoadJson(R"({ "objects": [ { "name": "Hud", "components": [ { "type": "Canvas" } ], "children": [
+    ASSERT_TRUE(
+        game.LoadJson(R"({ "objects": [ { "name": "Hud", "components": [ { "type": "Canvas" } ], "children": [
       { "name": "Hole", "components": [ { "type": "RectTransform", "_sizeDelta": [200, 200] },
                                         { "type": "UiImage" }, { "type": "Mask" } ], "children": [
         { "name": "Shade", "components": [

@@ -34,7 +34,9 @@ void AudioSource::OnEnable() {
     if (_playOnEnable) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::OnDestroy() {
     if (!_voice) return;

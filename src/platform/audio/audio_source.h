@@ -15,7 +15,7 @@ namespace hive {
 
 class AudioSource : public Component {
     HIVE_COMPONENT(AudioSource)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -36,7 +36,7 @@ public:
     float pitch() const { return _pitch; }
     void SetPitch(float pitch);
 
-private:
+  private:
     AudioMixer* Mixer() const;
     VoiceId Voice();
 

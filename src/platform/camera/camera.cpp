@@ -13,13 +13,15 @@ namespace {
 // The live cameras in the order they went live, so "the first camera" means the same
 // thing on every run.
 class CameraList : public EngineService {
-public:
+  public:
     explicit CameraList(Engine&) {}
     std::vector<Camera*> cameras;
 };
 // A size of zero or less (or not a number) would put every point at infinity; the renderer
 // draws such a camera with size 1, so the projection does the same.
-float HalfHeight(float orthographicSize) { return orthographicSize > 0.0f ? orthographicSize : 1.0f; }
+float HalfHeight(float orthographicSize) {
+    return orthographicSize > 0.0f ? orthographicSize : 1.0f;
+}
 }  // namespace
 
 void Camera::Reflect(FieldVisitor& v) {
@@ -29,7 +31,9 @@ void Camera::Reflect(FieldVisitor& v) {
     v("_isMain", _isMain);
 }
 
-void Camera::OnEnable() { Engine::Current().Service<CameraList>().cameras.push_back(this); }
+void Camera::OnEnable() {
+    Engine::Current().Service<CameraList>().cameras.push_back(this);
+}
 
 void Camera::OnDisable() {
     Engine* engine = Engine::TryCurrent();
@@ -57,7 +61,8 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
     const Transform& t = transform();
     const Quat q = t.rotation();
     const Vec3 d = world - t.position();
-    const Vec3 local(glm::dot(d, q * Vec3(1, 0, 0)), glm::dot(d, q * Vec3(0, 1, 0)), glm::dot(d, q * Vec3(0, 0, 1)));
+    const Vec3 local(glm::dot(d, q * Vec3(1, 0, 0)), glm::dot(d, q * Vec3(0, 1, 0)),
+                     glm::dot(d, q * Vec3(0, 0, 1)));
     const Vec2 screen = Engine::Current().Service<Screen>().size();
     const float halfHeight = HalfHeight(_orthographicSize);
     const float halfWidth = halfHeight * screen.x / screen.y;

@@ -12,7 +12,7 @@ namespace hive {
 
 class Camera : public Component {
     HIVE_COMPONENT(Camera)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -41,7 +41,7 @@ public:
     // The first live camera marked main, else the first live camera; null when there is none.
     static Camera* main();
 
-private:
+  private:
     float _orthographicSize = 5.0f;
     float _nearClipPlane = 0.3f;
     float _farClipPlane = 1000.0f;

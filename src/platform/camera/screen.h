@@ -9,7 +9,7 @@
 namespace hive {
 
 class Screen : public EngineService {
-public:
+  public:
     static constexpr int kDefaultWidth = 1080;
     static constexpr int kDefaultHeight = 1920;
 
@@ -24,7 +24,7 @@ public:
     // Raised after the size has changed (screen-space canvases re-lay themselves out).
     Event<> resized;
 
-private:
+  private:
     int _width = kDefaultWidth;
     int _height = kDefaultHeight;
 };

@@ -8,18 +8,28 @@
 namespace hive {
 
 namespace {
-float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float Clamp01(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 }  // namespace
 
 AudioMixer::AudioMixer(int sampleRate) : _sampleRate(sampleRate > 0 ? sampleRate : kDefaultRate) {}
 
-AudioMixer::Voice* AudioMixer::Get(VoiceId id) { return _voices.Get(id); }
+AudioMixer::Voice* AudioMixer::Get(VoiceId id) {
+    return _voices.Get(id);
+}
 
-const AudioMixer::Voice* AudioMixer::Get(VoiceId id) const { return _voices.Get(id); }
+const AudioMixer::Voice* AudioMixer::Get(VoiceId id) const {
+    return _voices.Get(id);
+}
 
-VoiceId AudioMixer::CreateVoice() { return _voices.Insert(Voice{}); }
+VoiceId AudioMixer::CreateVoice() {
+    return _voices.Insert(Voice{});
+}
 
-void AudioMixer::DestroyVoice(VoiceId id) { _voices.Erase(id); }
+void AudioMixer::DestroyVoice(VoiceId id) {
+    _voices.Erase(id);
+}
 
 void AudioMixer::SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) {
     if (Voice* v = Get(id)) {
@@ -55,7 +65,8 @@ bool AudioMixer::IsPlaying(VoiceId id) const {
     return v && v->playing;
 }
 
-void AudioMixer::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volume, float pitch, double delaySeconds) {
+void AudioMixer::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volume, float pitch,
+                             double delaySeconds) {
     if (!clip) return;
     VoiceId id = CreateVoice();
     Get(id)->oneShot = true;
@@ -66,7 +77,9 @@ void AudioMixer::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volume
     if (!IsPlaying(id)) DestroyVoice(id);
 }
 
-void AudioMixer::SetMasterVolume(float volume) { _master = Clamp01(volume); }
+void AudioMixer::SetMasterVolume(float volume) {
+    _master = Clamp01(volume);
+}
 
 void AudioMixer::Mix(float* out, int frames) {
     if (!out || frames <= 0) return;

@@ -16,7 +16,7 @@ namespace hive {
 using VoiceId = SlotId;  // the null id is no voice
 
 class AudioMixer {
-public:
+  public:
     static constexpr int kDefaultRate = 48000;
     explicit AudioMixer(int sampleRate = kDefaultRate);
 
@@ -44,15 +44,15 @@ public:
     void Mix(float* out, int frames);
     void MixS16(int16_t* out, int frames);
 
-private:
+  private:
     struct Voice {
         bool oneShot = false;
         bool playing = false;
         std::shared_ptr<const AudioClip> clip;
         float volume = 1.0f;
         float pitch = 1.0f;
-        double position = 0.0;        // in clip frames
-        int64_t delayFrames = 0;      // output frames still to wait
+        double position = 0.0;    // in clip frames
+        int64_t delayFrames = 0;  // output frames still to wait
     };
     Voice* Get(VoiceId id);
     const Voice* Get(VoiceId id) const;

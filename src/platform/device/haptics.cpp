@@ -6,8 +6,10 @@ namespace hive {
 
 const char* HapticImpactName(HapticImpact impact) {
     switch (impact) {
-        case HapticImpact::Medium: return "Medium";
-        case HapticImpact::Heavy: return "Heavy";
+        case HapticImpact::Medium:
+            return "Medium";
+        case HapticImpact::Heavy:
+            return "Heavy";
     }
     return "?";
 }

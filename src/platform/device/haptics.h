@@ -10,17 +10,17 @@ namespace hive {
 enum class HapticImpact { Medium, Heavy };
 
 class Haptics {
-public:
+  public:
     virtual ~Haptics() = default;
     void Impact(HapticImpact impact);
     const std::vector<HapticImpact>& recorded() const { return _recorded; }
     void ClearRecord() { _recorded.clear(); }
 
-protected:
+  protected:
     // What a device does with an impact; the desktop does nothing beyond the record.
     virtual void Play(HapticImpact impact) {}
 
-private:
+  private:
     std::vector<HapticImpact> _recorded;
 };
 

@@ -6,7 +6,7 @@
 namespace hive {
 
 class RealClock {
-public:
+  public:
     RealClock() : _last(std::chrono::steady_clock::now()), _start(_last) {}
     // Seconds since the previous call (or since construction).
     double Tick() {
@@ -19,7 +19,7 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point _last, _start;
 };
 

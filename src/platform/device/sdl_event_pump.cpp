@@ -10,7 +10,9 @@ SdlEventPump::SdlEventPump(SdlWindow& window, PinchSettings pinch) : _window(win
     UpdateGeometry();
 }
 
-void SdlEventPump::UpdateGeometry() { _mapper.SetGeometry(_window.WindowSize(), _window.DrawableSize()); }
+void SdlEventPump::UpdateGeometry() {
+    _mapper.SetGeometry(_window.WindowSize(), _window.DrawableSize());
+}
 
 void SdlEventPump::WaitForEvent(double seconds) {
     if (!(seconds > 0)) return;

@@ -9,7 +9,7 @@
 namespace hive {
 
 class SdlEventPump {
-public:
+  public:
     explicit SdlEventPump(SdlWindow& window, PinchSettings pinch = {});
     // Returns how many events there were: any at all (a touch, an uncovered window) means the
     // picture may need drawing again.
@@ -18,7 +18,7 @@ public:
     void WaitForEvent(double seconds);
     SdlInputMapper& mapper() { return _mapper; }
 
-private:
+  private:
     void UpdateGeometry();
     SdlWindow& _window;
     SdlInputMapper _mapper;

@@ -21,12 +21,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
     const bool consoleOnly = !driverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
     if (consoleOnly) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        fail(consoleOnly ? std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset, and no console screen)")
-                         : Str("no display (", SDL_GetError(), ")"));
+        fail(consoleOnly
+                 ? std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset, and no console screen)")
+                 : Str("no display (", SDL_GetError(), ")"));
         return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driverAsked && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    if (!driverAsked && driver &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         fail(Str("no display (only SDL's ", driver, " video driver)"));
         return nullptr;
@@ -39,10 +41,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
     w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960,
-                                  flags);
+                                  options.width > 0 ? options.width : 540,
+                                  options.height > 0 ? options.height : 960, flags);
     if (!w->_window) {
         fail(Str("cannot open a window (", SDL_GetError(), ")"));
         return nullptr;  // the destructor shuts the video subsystem down again
@@ -68,7 +71,9 @@ SdlWindow::~SdlWindow() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
-bool SdlWindow::MakeCurrent() { return _context && SDL_GL_MakeCurrent(_window, _context) == 0; }
+bool SdlWindow::MakeCurrent() {
+    return _context && SDL_GL_MakeCurrent(_window, _context) == 0;
+}
 
 glm::ivec2 SdlWindow::DrawableSize() const {
     int w = 0, h = 0;
@@ -88,7 +93,9 @@ double SdlWindow::RefreshRate() const {
     return mode.refresh_rate;
 }
 
-void SdlWindow::Present() { SDL_GL_SwapWindow(_window); }
+void SdlWindow::Present() {
+    SDL_GL_SwapWindow(_window);
+}
 
 void SdlWindow::ToggleFullscreen() {
     const bool to = !fullscreen();

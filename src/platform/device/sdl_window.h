@@ -22,10 +22,11 @@ struct WindowOptions {
 };
 
 class SdlWindow final : public GlContext {
-public:
+  public:
     // Null, with one clear message, when there is no display or no OpenGL ES 3; a caller
     // that gives `whyNot` gets the message there instead and says it itself.
-    static std::unique_ptr<SdlWindow> Create(const WindowOptions& options = {}, std::string* whyNot = nullptr);
+    static std::unique_ptr<SdlWindow> Create(const WindowOptions& options = {},
+                                             std::string* whyNot = nullptr);
     ~SdlWindow() override;
 
     bool MakeCurrent() override;
@@ -43,7 +44,7 @@ public:
     double RefreshRate() const;
     SDL_Window* handle() const { return _window; }
 
-private:
+  private:
     SdlWindow() = default;
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;

@@ -12,12 +12,12 @@ namespace hive {
 class Resources;
 
 class SoundAsset : public Asset {
-public:
+  public:
     static constexpr const char* kTypeName = "SoundAsset";
     explicit SoundAsset(std::shared_ptr<const AudioClip> clip) : _clip(std::move(clip)) {}
     const std::shared_ptr<const AudioClip>& clip() const { return _clip; }
 
-private:
+  private:
     std::shared_ptr<const AudioClip> _clip;
 };
 

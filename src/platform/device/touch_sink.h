@@ -8,7 +8,7 @@
 namespace hive {
 
 class TouchSink {
-public:
+  public:
     virtual ~TouchSink() = default;
     virtual void TouchDown(int fingerId, glm::vec2 px) = 0;
     virtual void TouchMove(int fingerId, glm::vec2 px) = 0;
@@ -18,7 +18,7 @@ public:
 // Touches plus the life of the window. Losing focus is when the engine pauses (time scale
 // 0) and commits the store, because a phone may kill a backgrounded game without warning.
 class DeviceListener : public TouchSink {
-public:
+  public:
     virtual void FocusChanged(bool focused) {}
     virtual void Resized(glm::ivec2 drawablePixels) {}
     virtual void QuitRequested() {}

@@ -12,7 +12,7 @@
 namespace hive {
 
 class HapticsService : public EngineService {
-public:
+  public:
     explicit HapticsService(Engine&) : _device(std::make_unique<Haptics>()) {}
 
     void Impact(HapticImpact impact) { _device->Impact(impact); }
@@ -25,7 +25,7 @@ public:
         if (device) _device = std::move(device);
     }
 
-private:
+  private:
     std::unique_ptr<Haptics> _device;
 };
 

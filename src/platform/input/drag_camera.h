@@ -11,7 +11,7 @@ namespace hive {
 
 class DragCamera : public Component {
     HIVE_COMPONENT(DragCamera)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnCreate() override { Use.UpdateRequiredSelectable(&gameObject()); }
     void Update() override;
@@ -25,7 +25,7 @@ public:
     // Fingers that began on the UI do not pan.
     FingerFilter Use{true};
 
-private:
+  private:
     Ref<Camera> _camera;
     float _sensitivity = 1.0f;
     float _planeHeight = 0.0f;

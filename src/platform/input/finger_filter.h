@@ -26,7 +26,7 @@ namespace hive {
 class TapSelectable;
 
 class FingerFilter {
-public:
+  public:
     explicit FingerFilter(bool ignoreStartedOverGui = true) : ignoreStartedOverGui(ignoreStartedOverGui) {}
 
     FingerFilterMode filter = FingerFilterMode::AllFingers;
@@ -46,7 +46,7 @@ public:
     // The fingers that pass this frame, in the order they went down.
     std::vector<const Finger*> GetFingers();
 
-private:
+  private:
     std::vector<std::pair<int, double>> _added;  // finger id and start time: ids are reused
 };
 

@@ -18,10 +18,18 @@ Touch* Input::Find(int fingerId) {
     return nullptr;
 }
 
-void Input::TouchDown(int fingerId, Vec2 px) { _queue.push_back({Kind::Down, fingerId, px}); }
-void Input::TouchMove(int fingerId, Vec2 px) { _queue.push_back({Kind::Move, fingerId, px}); }
-void Input::TouchUp(int fingerId, Vec2 px) { _queue.push_back({Kind::Up, fingerId, px}); }
-void Input::TouchCancel(int fingerId) { _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f)}); }
+void Input::TouchDown(int fingerId, Vec2 px) {
+    _queue.push_back({Kind::Down, fingerId, px});
+}
+void Input::TouchMove(int fingerId, Vec2 px) {
+    _queue.push_back({Kind::Move, fingerId, px});
+}
+void Input::TouchUp(int fingerId, Vec2 px) {
+    _queue.push_back({Kind::Up, fingerId, px});
+}
+void Input::TouchCancel(int fingerId) {
+    _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f)});
+}
 
 void Input::CancelAll() {
     _queue.clear();

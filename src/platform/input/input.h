@@ -31,7 +31,7 @@ struct Touch {
 };
 
 class Input : public EngineService {
-public:
+  public:
     explicit Input(Engine& engine) : _engine(engine) {}
 
     // Touches of this frame, in the order their fingers went down.
@@ -62,7 +62,7 @@ public:
 
     void OnFrame(FramePhase phase) override;
 
-private:
+  private:
     enum class Kind { Down, Move, Up, Cancel };
     struct Report {
         Kind kind;

@@ -11,19 +11,21 @@ HIVE_REGISTER_COMPONENT(TapSelectable);
 namespace {
 // Turns taps into selections; made when the first TapSelectable goes live.
 class TapSelection : public EngineService {
-public:
+  public:
     explicit TapSelection(Engine& engine) : _engine(engine) {
-        _taps = engine.Service<TouchFingers>().fingerTapped.Subscribe([this](const Finger& f) { OnFingerTapped(f); });
+        _taps = engine.Service<TouchFingers>().fingerTapped.Subscribe(
+            [this](const Finger& f) { OnFingerTapped(f); });
     }
 
     Ref<TapSelectable> current;
 
-private:
+  private:
     void OnFingerTapped(const Finger& finger) {
         if (finger.tapOverUI) return;
         const Camera* camera = Camera::main();
         if (!camera) return;
-        const std::optional<RaycastHit> hit = _engine.Service<Physics>().Raycast(camera->ScreenPointToRay(finger.screenPosition));
+        const std::optional<RaycastHit> hit =
+            _engine.Service<Physics>().Raycast(camera->ScreenPointToRay(finger.screenPosition));
         TapSelectable* target = hit ? hit->collider->GetComponentInParent<TapSelectable>() : nullptr;
         if (target && target->isActiveAndEnabled()) {
             target->Select();
@@ -37,7 +39,9 @@ private:
 };
 }  // namespace
 
-void TapSelectable::OnEnable() { Engine::Current().Service<TapSelection>(); }
+void TapSelectable::OnEnable() {
+    Engine::Current().Service<TapSelection>();
+}
 
 void TapSelectable::OnDisable() {
     // A hidden object is no longer selected; its listeners are going away with it, so quietly.

@@ -10,7 +10,7 @@ namespace hive {
 
 class TapSelectable : public Component {
     HIVE_COMPONENT(TapSelectable)
-public:
+  public:
     void OnEnable() override;
     void OnDisable() override;
 
@@ -23,7 +23,7 @@ public:
     Event<TapSelectable*> Selected;
     Event<TapSelectable*> Deselected;
 
-private:
+  private:
     bool _selected = false;
 };
 

@@ -57,7 +57,8 @@ void TouchFingers::OnTouchesUpdated() {
             f->down = false;
             lifted.push_back(f);
             const Vec2 strayed = f->SwipeScreenDelta();
-            f->tap = t.phase == TouchPhase::Ended && f->age <= tapSeconds && glm::dot(strayed, strayed) <= travel * travel;
+            f->tap = t.phase == TouchPhase::Ended && f->age <= tapSeconds &&
+                     glm::dot(strayed, strayed) <= travel * travel;
             if (f->tap) {
                 f->tapOverUI = f->startedOverUI || ui.IsPointerOverUI(f->screenPosition);
                 tapped.push_back(f);
@@ -85,14 +86,26 @@ float Spread(const std::vector<const Finger*>& fingers, Pick pick) {
     for (const Finger* f : fingers) sum += glm::length(pick(*f) - c);
     return sum / static_cast<float>(fingers.size());
 }
-Vec2 Now(const Finger& f) { return f.screenPosition; }
-Vec2 Last(const Finger& f) { return f.lastScreenPosition; }
+Vec2 Now(const Finger& f) {
+    return f.screenPosition;
+}
+Vec2 Last(const Finger& f) {
+    return f.lastScreenPosition;
+}
 }  // namespace
 
-Vec2 ScreenCenter(const std::vector<const Finger*>& fingers) { return Center(fingers, Now); }
-Vec2 LastScreenCenter(const std::vector<const Finger*>& fingers) { return Center(fingers, Last); }
-float ScreenSpread(const std::vector<const Finger*>& fingers) { return Spread(fingers, Now); }
-float LastScreenSpread(const std::vector<const Finger*>& fingers) { return Spread(fingers, Last); }
+Vec2 ScreenCenter(const std::vector<const Finger*>& fingers) {
+    return Center(fingers, Now);
+}
+Vec2 LastScreenCenter(const std::vector<const Finger*>& fingers) {
+    return Center(fingers, Last);
+}
+float ScreenSpread(const std::vector<const Finger*>& fingers) {
+    return Spread(fingers, Now);
+}
+float LastScreenSpread(const std::vector<const Finger*>& fingers) {
+    return Spread(fingers, Last);
+}
 
 float PinchScale(const std::vector<const Finger*>& fingers) {
     if (fingers.size() < 2) return 1.0f;

@@ -23,8 +23,8 @@ struct Finger {
     double startTime = 0;  // unscaled
     float age = 0;         // unscaled seconds since it went down
     bool startedOverUI = false;
-    bool down = true;   // false in the frame it lifts, its last
-    bool tap = false;   // lifted this frame as a tap
+    bool down = true;  // false in the frame it lifts, its last
+    bool tap = false;  // lifted this frame as a tap
     bool tapOverUI = false;
 
     Vec2 ScreenDelta() const { return screenPosition - lastScreenPosition; }
@@ -32,7 +32,7 @@ struct Finger {
 };
 
 class TouchFingers : public EngineService {
-public:
+  public:
     explicit TouchFingers(Engine& engine);
 
     float tapSeconds = 0.3f;
@@ -47,7 +47,7 @@ public:
     Event<const Finger&> fingerUp;
     Event<const Finger&> fingerTapped;
 
-private:
+  private:
     void OnTouchesUpdated();
 
     Engine& _engine;

@@ -11,7 +11,9 @@ namespace hive {
 HIVE_REGISTER_COMPONENT(BoxCollider);
 HIVE_REGISTER_COMPONENT(SphereCollider);
 
-void Collider::OnEnable() { Engine::Current().Service<Physics>().Register(this); }
+void Collider::OnEnable() {
+    Engine::Current().Service<Physics>().Register(this);
+}
 
 void Collider::OnDisable() {
     if (Engine* engine = Engine::TryCurrent())

@@ -14,12 +14,13 @@ class Collider;
 
 struct RaycastHit {
     Collider* collider = nullptr;
-    Vec3 point{0.0f};      // where the ray (or the swept sphere) touches the collider's surface
-    float distance = 0.0f;  // along the ray, from its origin to the ray point (the sphere's centre) at the touch
+    Vec3 point{0.0f};  // where the ray (or the swept sphere) touches the collider's surface
+    float distance =
+        0.0f;  // along the ray, from its origin to the ray point (the sphere's centre) at the touch
 };
 
 class Collider : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Collider";
 
     void OnEnable() override;
@@ -34,7 +35,7 @@ public:
 // A box: centre and size in the object's local space; it turns and scales with its transform.
 class BoxCollider : public Collider {
     HIVE_COMPONENT(BoxCollider)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     std::optional<RaycastHit> Cast(const Ray& ray, float radius, float maxDistance) const override;
 
@@ -43,7 +44,7 @@ public:
     void SetCenter(const Vec3& center) { _center = center; }
     void SetSize(const Vec3& size) { _size = size; }
 
-private:
+  private:
     Vec3 _center{0.0f};
     Vec3 _size{1.0f};
 };
@@ -51,7 +52,7 @@ private:
 // A sphere: centre in local space; the radius scales with the largest axis of the transform.
 class SphereCollider : public Collider {
     HIVE_COMPONENT(SphereCollider)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     std::optional<RaycastHit> Cast(const Ray& ray, float radius, float maxDistance) const override;
 
@@ -60,7 +61,7 @@ public:
     void SetCenter(const Vec3& center) { _center = center; }
     void SetRadius(float radius) { _radius = radius; }
 
-private:
+  private:
     Vec3 _center{0.0f};
     float _radius = 0.5f;
 };

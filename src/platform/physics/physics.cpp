@@ -6,7 +6,8 @@
 namespace hive {
 
 void Physics::Register(Collider* collider) {
-    if (std::find(_colliders.begin(), _colliders.end(), collider) == _colliders.end()) _colliders.push_back(collider);
+    if (std::find(_colliders.begin(), _colliders.end(), collider) == _colliders.end())
+        _colliders.push_back(collider);
 }
 
 void Physics::Unregister(Collider* collider) {

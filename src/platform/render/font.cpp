@@ -74,7 +74,9 @@ struct Font::Impl {
         return static_cast<int>(it - codepoints.begin());
     }
     float Advance(int sizeIndex, int glyph, float scale) const {
-        return chars[static_cast<size_t>(sizeIndex) * codepoints.size() + static_cast<size_t>(glyph)].xadvance * scale;
+        return chars[static_cast<size_t>(sizeIndex) * codepoints.size() + static_cast<size_t>(glyph)]
+                   .xadvance *
+               scale;
     }
     float Kern(int a, int b, float emScale) const {
         return static_cast<float>(stbtt_GetCodepointKernAdvance(&info, codepoints[static_cast<size_t>(a)],
@@ -101,14 +103,22 @@ Font::~Font() = default;
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 
-bool Font::loaded() const { return _impl && !_impl->atlas.empty(); }
-int Font::atlasWidth() const { return loaded() ? kAtlasSize : 0; }
-int Font::atlasHeight() const { return loaded() ? kAtlasSize : 0; }
+bool Font::loaded() const {
+    return _impl && !_impl->atlas.empty();
+}
+int Font::atlasWidth() const {
+    return loaded() ? kAtlasSize : 0;
+}
+int Font::atlasHeight() const {
+    return loaded() ? kAtlasSize : 0;
+}
 const std::vector<uint8_t>& Font::Atlas() const {
     static const std::vector<uint8_t> none;
     return _impl ? _impl->atlas : none;
 }
-glm::vec2 Font::WhiteUv() const { return glm::vec2(1.5f / kAtlasSize, 1.5f / kAtlasSize); }
+glm::vec2 Font::WhiteUv() const {
+    return glm::vec2(1.5f / kAtlasSize, 1.5f / kAtlasSize);
+}
 
 bool Font::Load(const std::string& ttfPath) {
     if (!_impl) _impl = std::make_unique<Impl>();
@@ -127,8 +137,8 @@ bool Font::Load(const std::string& ttfPath) {
     stbtt_GetFontVMetrics(&fresh.info, &fresh.ascent, &fresh.descent, &fresh.lineGap);
     fresh.codepoints = BakedCodepoints();
     std::sort(fresh.codepoints.begin(), fresh.codepoints.end());
-    fresh.questionMark = static_cast<int>(std::lower_bound(fresh.codepoints.begin(), fresh.codepoints.end(), '?') -
-                                          fresh.codepoints.begin());
+    fresh.questionMark = static_cast<int>(
+        std::lower_bound(fresh.codepoints.begin(), fresh.codepoints.end(), '?') - fresh.codepoints.begin());
     size_t perSize = fresh.codepoints.size();
     fresh.chars.resize(perSize * kSizeCount);
     fresh.atlas.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
@@ -244,9 +254,14 @@ void Font::Layout(const std::string& text, const ScreenRect& rect, const TextLay
     float blockHeight = ascent - descent + lineHeight * static_cast<float>(lines.size() - 1);
     float top = rect.y + rect.height;
     switch (layout.verticalAlign) {
-        case TextVerticalAlign::Top: break;
-        case TextVerticalAlign::Middle: top = rect.y + 0.5f * (rect.height + blockHeight); break;
-        case TextVerticalAlign::Bottom: top = rect.y + blockHeight; break;
+        case TextVerticalAlign::Top:
+            break;
+        case TextVerticalAlign::Middle:
+            top = rect.y + 0.5f * (rect.height + blockHeight);
+            break;
+        case TextVerticalAlign::Bottom:
+            top = rect.y + blockHeight;
+            break;
     }
     float baseline = top - ascent;
     const float inv = 1.0f / static_cast<float>(kAtlasSize);
@@ -257,7 +272,8 @@ void Font::Layout(const std::string& text, const ScreenRect& rect, const TextLay
         if (layout.align == TextAlign::Right) x = rect.x + rect.width - line.width;
         const int* g = glyphs.data() + line.first;
         for (size_t k = 0; k < line.count; ++k) {
-            const stbtt_packedchar& c = f.chars[static_cast<size_t>(si) * perSize + static_cast<size_t>(g[k])];
+            const stbtt_packedchar& c =
+                f.chars[static_cast<size_t>(si) * perSize + static_cast<size_t>(g[k])];
             if (c.x1 > c.x0 && c.y1 > c.y0) {
                 GlyphQuad q;
                 // Packed offsets are y-down from the pen on the baseline.
@@ -283,7 +299,8 @@ glm::vec2 Font::Measure(const std::string& text, float size, float maxWidth) con
     float width = 0;
     for (const Impl::Line& line : lines) width = std::max(width, line.width);
     float lineHeight = static_cast<float>(f.ascent - f.descent + f.lineGap) * emScale;
-    float height = static_cast<float>(f.ascent - f.descent) * emScale + lineHeight * static_cast<float>(lines.size() - 1);
+    float height = static_cast<float>(f.ascent - f.descent) * emScale +
+                   lineHeight * static_cast<float>(lines.size() - 1);
     return glm::vec2(width, height);
 }
 

@@ -35,7 +35,7 @@ struct GlyphQuad {
 };
 
 class Font {
-public:
+  public:
     Font();
     ~Font();
     Font(Font&&) noexcept;
@@ -59,7 +59,7 @@ public:
     // A texel centre inside the white patch: plain quads sample it.
     glm::vec2 WhiteUv() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

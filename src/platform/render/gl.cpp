@@ -12,12 +12,18 @@ int g_drawCalls = 0;
 #ifndef NDEBUG
 const char* ErrorName(GLenum e) {
     switch (e) {
-        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-        case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-        default: return "unknown GL error";
+        case GL_INVALID_ENUM:
+            return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE:
+            return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION:
+            return "GL_INVALID_OPERATION";
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            return "GL_INVALID_FRAMEBUFFER_OPERATION";
+        case GL_OUT_OF_MEMORY:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "unknown GL error";
     }
 }
 #endif
@@ -42,8 +48,12 @@ GLuint Compile(const char* name, GLenum stage, const char* source) {
 }
 }  // namespace
 
-int DrawCalls() { return g_drawCalls; }
-void ResetDrawCalls() { g_drawCalls = 0; }
+int DrawCalls() {
+    return g_drawCalls;
+}
+void ResetDrawCalls() {
+    g_drawCalls = 0;
+}
 
 void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* offset) {
     if (count <= 0) return;

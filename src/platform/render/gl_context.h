@@ -11,7 +11,7 @@
 namespace hive {
 
 class GlContext {
-public:
+  public:
     virtual ~GlContext() = default;
     virtual bool MakeCurrent() = 0;
     // Size of Framebuffer() in pixels (a high-DPI window has more pixels than points).

@@ -13,7 +13,9 @@ void Light::Reflect(FieldVisitor& v) {
     v("_backgroundColor", _backgroundColor);
 }
 
-void Light::OnEnable() { Engine::Current().Service<RenderService>().Add(this); }
+void Light::OnEnable() {
+    Engine::Current().Service<RenderService>().Add(this);
+}
 
 void Light::OnDisable() {
     if (Engine* e = Engine::TryCurrent())

@@ -10,7 +10,7 @@ namespace hive {
 
 class Light : public Component {
     HIVE_COMPONENT(Light)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -24,7 +24,7 @@ public:
     Color backgroundColor() const { return _backgroundColor; }
     void SetBackgroundColor(Color color) { _backgroundColor = color; }
 
-private:
+  private:
     Color _color{1.0f, 0.96f, 0.88f, 1.0f};
     float _intensity = 0.75f;
     Color _ambientColor{0.45f, 0.45f, 0.5f, 1.0f};

@@ -16,16 +16,22 @@ void LineRenderer::Reflect(FieldVisitor& v) {
     v("_facing", _facing);
 }
 
-void LineRenderer::OnEnable() { Engine::Current().Service<RenderService>().Add(this); }
+void LineRenderer::OnEnable() {
+    Engine::Current().Service<RenderService>().Add(this);
+}
 
 void LineRenderer::OnDisable() {
     if (Engine* e = Engine::TryCurrent())
         if (auto* service = e->TryService<RenderService>()) service->Remove(this);
 }
 
-int LineRenderer::positionCount() const { return static_cast<int>(_positions.size()); }
+int LineRenderer::positionCount() const {
+    return static_cast<int>(_positions.size());
+}
 
-void LineRenderer::SetPositionCount(int count) { _positions.resize(count > 0 ? static_cast<size_t>(count) : 0, Vec3(0.0f)); }
+void LineRenderer::SetPositionCount(int count) {
+    _positions.resize(count > 0 ? static_cast<size_t>(count) : 0, Vec3(0.0f));
+}
 
 void LineRenderer::SetPosition(int index, const Vec3& position) {
     if (index < 0 || index >= positionCount()) return;

@@ -15,7 +15,7 @@ namespace hive {
 
 class LineRenderer : public Component {
     HIVE_COMPONENT(LineRenderer)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -42,7 +42,7 @@ public:
     // (points in object space are moved into the world on the way).
     void AppendTo(RenderFrame& frame) const;
 
-private:
+  private:
     std::vector<Vec3> _positions;
     float _width = 0.2f;
     Color _color;

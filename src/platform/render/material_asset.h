@@ -12,7 +12,7 @@ namespace hive {
 
 class MaterialAsset : public DataAsset {
     HIVE_DATA_ASSET(MaterialAsset)
-public:
+  public:
     void Reflect(FieldVisitor& v) override {
         v("_color", _color);
         v("_emission", _emission);
@@ -28,9 +28,11 @@ public:
     void SetTexture(std::string texture) { _texture = std::move(texture); }
 
     // What a mesh instance is drawn with.
-    Material ToMaterial() const { return Material{glm::vec4(_color.r, _color.g, _color.b, _color.a), _emission}; }
+    Material ToMaterial() const {
+        return Material{glm::vec4(_color.r, _color.g, _color.b, _color.a), _emission};
+    }
 
-private:
+  private:
     Color _color;
     float _emission = 0.0f;
     std::string _texture;

@@ -10,12 +10,18 @@ HIVE_REGISTER_DATA_ASSET(MeshAsset);
 MeshData MakePrimitive(MeshPrimitive primitive, int segments) {
     const int n = std::clamp(segments, 3, 64);
     switch (primitive) {
-        case MeshPrimitive::Box: return MakeBox(glm::vec3(1.0f));
-        case MeshPrimitive::Sphere: return MakeSphere(0.5f, n, std::max(2, n / 2));
-        case MeshPrimitive::Cylinder: return MakeCylinder(0.5f, 1.0f, n);
-        case MeshPrimitive::Cone: return MakeCone(0.5f, 1.0f, n);
-        case MeshPrimitive::Disc: return MakeDisc(0.5f, n * 3 / 2);  // a flat rim shows its corners first
-        case MeshPrimitive::None: break;
+        case MeshPrimitive::Box:
+            return MakeBox(glm::vec3(1.0f));
+        case MeshPrimitive::Sphere:
+            return MakeSphere(0.5f, n, std::max(2, n / 2));
+        case MeshPrimitive::Cylinder:
+            return MakeCylinder(0.5f, 1.0f, n);
+        case MeshPrimitive::Cone:
+            return MakeCone(0.5f, 1.0f, n);
+        case MeshPrimitive::Disc:
+            return MakeDisc(0.5f, n * 3 / 2);  // a flat rim shows its corners first
+        case MeshPrimitive::None:
+            break;
     }
     return {};
 }

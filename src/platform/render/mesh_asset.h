@@ -27,7 +27,7 @@ MeshData MakePrimitive(MeshPrimitive primitive, int segments = 16);
 
 class MeshAsset : public DataAsset {
     HIVE_DATA_ASSET(MeshAsset)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
 
     // The parts combined into one mesh.

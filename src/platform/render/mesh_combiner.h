@@ -12,7 +12,7 @@ namespace hive {
 
 class MeshCombiner : public Component {
     HIVE_COMPONENT(MeshCombiner)
-public:
+  public:
     void Start() override { CombineMeshes(); }
     // Safe to call again: the parts are off by then, so only what was added since joins.
     void CombineMeshes();

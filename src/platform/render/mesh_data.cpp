@@ -23,17 +23,22 @@ void AddCap(MeshData& m, float radius, float y, int segments, bool facingUp) {
     m.vertices.push_back({glm::vec3(0.0f, y, 0.0f), normal, glm::vec4(1.0f)});
     for (int i = 0; i <= segments; ++i) {
         float a = kTau * static_cast<float>(i) / static_cast<float>(segments);
-        m.vertices.push_back({glm::vec3(std::cos(a) * radius, y, std::sin(a) * radius), normal, glm::vec4(1.0f)});
+        m.vertices.push_back(
+            {glm::vec3(std::cos(a) * radius, y, std::sin(a) * radius), normal, glm::vec4(1.0f)});
     }
     for (int i = 0; i < segments; ++i) {
         uint32_t a = centre + 1 + static_cast<uint32_t>(i), b = a + 1;
         // Going round by increasing angle from +x towards +z is clockwise seen from above.
-        if (facingUp) m.indices.insert(m.indices.end(), {centre, b, a});
-        else m.indices.insert(m.indices.end(), {centre, a, b});
+        if (facingUp)
+            m.indices.insert(m.indices.end(), {centre, b, a});
+        else
+            m.indices.insert(m.indices.end(), {centre, a, b});
     }
 }
 
-int AtLeast(int value, int minimum) { return std::max(value, minimum); }
+int AtLeast(int value, int minimum) {
+    return std::max(value, minimum);
+}
 
 }  // namespace
 
@@ -104,12 +109,12 @@ MeshData MakeCone(float radius, float height, int segments) {
         float a0 = kTau * static_cast<float>(i) / static_cast<float>(segments);
         float a1 = kTau * static_cast<float>(i + 1) / static_cast<float>(segments);
         float am = 0.5f * (a0 + a1);
-        auto sideNormal = [&](float a) {
-            return glm::normalize(glm::vec3(std::cos(a), slope, std::sin(a)));
-        };
+        auto sideNormal = [&](float a) { return glm::normalize(glm::vec3(std::cos(a), slope, std::sin(a))); };
         uint32_t base = static_cast<uint32_t>(m.vertices.size());
-        m.vertices.push_back({glm::vec3(std::cos(a0) * radius, -h, std::sin(a0) * radius), sideNormal(a0), glm::vec4(1.0f)});
-        m.vertices.push_back({glm::vec3(std::cos(a1) * radius, -h, std::sin(a1) * radius), sideNormal(a1), glm::vec4(1.0f)});
+        m.vertices.push_back(
+            {glm::vec3(std::cos(a0) * radius, -h, std::sin(a0) * radius), sideNormal(a0), glm::vec4(1.0f)});
+        m.vertices.push_back(
+            {glm::vec3(std::cos(a1) * radius, -h, std::sin(a1) * radius), sideNormal(a1), glm::vec4(1.0f)});
         m.vertices.push_back({glm::vec3(0.0f, h, 0.0f), sideNormal(am), glm::vec4(1.0f)});
         m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
     }
@@ -138,8 +143,10 @@ MeshData CombineMeshes(const std::vector<MeshPart>& parts) {
         }
         const std::vector<uint32_t>& idx = part.mesh->indices;
         for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-            if (mirrored) out.indices.insert(out.indices.end(), {base + idx[i], base + idx[i + 2], base + idx[i + 1]});
-            else out.indices.insert(out.indices.end(), {base + idx[i], base + idx[i + 1], base + idx[i + 2]});
+            if (mirrored)
+                out.indices.insert(out.indices.end(), {base + idx[i], base + idx[i + 2], base + idx[i + 1]});
+            else
+                out.indices.insert(out.indices.end(), {base + idx[i], base + idx[i + 1], base + idx[i + 2]});
         }
     }
     return out;

@@ -26,7 +26,7 @@ MeshData MakeBox(glm::vec3 size = glm::vec3(1.0f));
 MeshData MakeSphere(float radius = 0.5f, int segments = 16, int rings = 8);
 MeshData MakeCylinder(float radius = 0.5f, float height = 1.0f, int segments = 16);
 MeshData MakeCone(float radius = 0.5f, float height = 1.0f, int segments = 16);  // apex up
-MeshData MakeDisc(float radius = 0.5f, int segments = 24);                      // in x-z, facing +y
+MeshData MakeDisc(float radius = 0.5f, int segments = 24);                       // in x-z, facing +y
 
 // One part of a combined mesh: its vertices are moved by `transform` and their
 // colours multiplied by `color`.

@@ -15,7 +15,7 @@ namespace hive {
 
 class MeshRenderer : public Component {
     HIVE_COMPONENT(MeshRenderer)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -41,7 +41,7 @@ public:
     // The render service's place for it, for a removal without a search.
     int32_t serviceIndex = -1;
 
-private:
+  private:
     void ResolveMesh();
 
     MeshPrimitive _primitive = MeshPrimitive::None;

@@ -13,7 +13,7 @@ namespace hive {
 
 class ParticleBurst : public Component {
     HIVE_COMPONENT(ParticleBurst)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -38,7 +38,7 @@ public:
 
     bool pending = false;  // queued with the render service
 
-private:
+  private:
     int32_t _count = 12;
     AssetRef<MaterialAsset> _material;
     Color _color;

@@ -5,7 +5,8 @@
 
 namespace hive {
 
-ParticleSystem::ParticleSystem(uint32_t seed, size_t capacity) : _capacity(capacity), _state(seed ? seed : 1) {
+ParticleSystem::ParticleSystem(uint32_t seed, size_t capacity)
+    : _capacity(capacity), _state(seed ? seed : 1) {
     _particles.reserve(capacity);
 }
 

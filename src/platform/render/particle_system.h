@@ -22,7 +22,7 @@ struct ParticleBurstSettings {
 };
 
 class ParticleSystem {
-public:
+  public:
     explicit ParticleSystem(uint32_t seed = 1, size_t capacity = 2048);
 
     // Particles beyond the capacity are not started; a count or lifetime <= 0 starts none.
@@ -32,7 +32,7 @@ public:
     size_t aliveCount() const { return _particles.size(); }
     void Clear() { _particles.clear(); }
 
-private:
+  private:
     struct Particle {
         glm::vec3 position, velocity;
         glm::vec4 color;

@@ -11,7 +11,9 @@ void PostProcess::Reflect(FieldVisitor& v) {
     v("_blurRadius", _blurRadius);
 }
 
-void PostProcess::OnEnable() { Engine::Current().Service<RenderService>().Add(this); }
+void PostProcess::OnEnable() {
+    Engine::Current().Service<RenderService>().Add(this);
+}
 
 void PostProcess::OnDisable() {
     if (Engine* e = Engine::TryCurrent())

@@ -7,7 +7,7 @@ namespace hive {
 
 class PostProcess : public Component {
     HIVE_COMPONENT(PostProcess)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
@@ -19,7 +19,7 @@ public:
     float blurRadius() const { return _blurRadius; }
     void SetBlurRadius(float radius) { _blurRadius = radius; }
 
-private:
+  private:
     float _darken = 0.45f;
     float _blurRadius = 4.0f;
 };

@@ -125,7 +125,8 @@ UiItem& RenderFrame::AddText(const std::string& text, const ScreenRect& rect, co
     return item;
 }
 
-UiItem& RenderFrame::AddMask(const ScreenRect& rect, uint8_t ref, bool visible, glm::vec4 color, TextureId texture) {
+UiItem& RenderFrame::AddMask(const ScreenRect& rect, uint8_t ref, bool visible, glm::vec4 color,
+                             TextureId texture) {
     UiItem& item = AddQuad(rect, color, texture);
     item.stencil = StencilMode::WriteMask;
     item.stencilRef = ref;

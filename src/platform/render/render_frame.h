@@ -107,8 +107,8 @@ struct UiItem {
 // Darkens and blurs the 3D map (not the UI) while a popup is shown over it.
 struct PostProcessSettings {
     bool active = false;
-    float darken = 0.45f;      // share of the brightness taken away
-    float blurRadius = 4.0f;   // in pixels of the full-size frame
+    float darken = 0.45f;     // share of the brightness taken away
+    float blurRadius = 4.0f;  // in pixels of the full-size frame
 };
 
 struct RenderFrame {
@@ -138,7 +138,8 @@ struct RenderFrame {
         AddRibbon(points.data(), points.size(), width, color, facing);
     }
     UiItem& AddQuad(const ScreenRect& rect, glm::vec4 color, TextureId texture = TextureId::None);
-    UiItem& AddText(const std::string& text, const ScreenRect& rect, const TextLayout& layout, glm::vec4 color);
+    UiItem& AddText(const std::string& text, const ScreenRect& rect, const TextLayout& layout,
+                    glm::vec4 color);
     // A mask shape: a quad (optionally a sprite's alpha) that raises the stencil to `ref`.
     UiItem& AddMask(const ScreenRect& rect, uint8_t ref, bool visible, glm::vec4 color = glm::vec4(1.0f),
                     TextureId texture = TextureId::None);

@@ -24,8 +24,12 @@ namespace hive {
 namespace {
 constexpr size_t kParticleCapacity = 4096;
 
-glm::vec4 ToVec4(Color c) { return glm::vec4(c.r, c.g, c.b, c.a); }
-glm::vec3 ToVec3(Color c) { return glm::vec3(c.r, c.g, c.b); }
+glm::vec4 ToVec4(Color c) {
+    return glm::vec4(c.r, c.g, c.b, c.a);
+}
+glm::vec3 ToVec3(Color c) {
+    return glm::vec3(c.r, c.g, c.b);
+}
 
 template <class T>
 void EraseValue(std::vector<T*>& v, T* value) {
@@ -59,14 +63,18 @@ void RenderService::SetContext(GlContext* context) {
     UploadAll();
 }
 
-bool RenderService::drawing() const { return _renderer && _renderer->drawing(); }
+bool RenderService::drawing() const {
+    return _renderer && _renderer->drawing();
+}
 
 const RenderStats& RenderService::stats() const {
     static const RenderStats none;
     return _renderer ? _renderer->stats() : none;
 }
 
-bool RenderService::ReadPixels(Image& out) const { return drawing() && _renderer->ReadPixels(out); }
+bool RenderService::ReadPixels(Image& out) const {
+    return drawing() && _renderer->ReadPixels(out);
+}
 
 bool RenderService::SaveScreenshot(const std::string& pngPath) const {
     return drawing() && _renderer->SaveScreenshot(pngPath);
@@ -123,7 +131,8 @@ TextureId RenderService::SpriteTexture(const std::string& name) {
     if (it != _sprites.end()) return it->second;
     // A missing sprite is reported once by Resources and then drawn as a plain quad.
     TextureId id = TextureId::None;
-    if (auto* sprite = _engine.resources().Load<SpriteAsset>(name)) id = _renderer->CreateTexture(sprite->image());
+    if (auto* sprite = _engine.resources().Load<SpriteAsset>(name))
+        id = _renderer->CreateTexture(sprite->image());
     _sprites.emplace(name, id);
     return id;
 }
@@ -138,7 +147,8 @@ void RenderService::Add(MeshRenderer* r) {
 
 void RenderService::Remove(MeshRenderer* r) {
     const int32_t i = r->serviceIndex;
-    if (i < 0 || i >= static_cast<int32_t>(_meshRenderers.size()) || _meshRenderers[static_cast<size_t>(i)] != r)
+    if (i < 0 || i >= static_cast<int32_t>(_meshRenderers.size()) ||
+        _meshRenderers[static_cast<size_t>(i)] != r)
         return;
     // Swap with the last: a hundred bees released from a pool do not shift ten thousand.
     MeshRenderer* last = _meshRenderers.back();
@@ -151,16 +161,22 @@ void RenderService::Remove(MeshRenderer* r) {
 void RenderService::Add(LineRenderer* l) {
     if (std::find(_lines.begin(), _lines.end(), l) == _lines.end()) _lines.push_back(l);
 }
-void RenderService::Remove(LineRenderer* l) { EraseValue(_lines, l); }
+void RenderService::Remove(LineRenderer* l) {
+    EraseValue(_lines, l);
+}
 void RenderService::Add(Light* l) {
     if (std::find(_lights.begin(), _lights.end(), l) == _lights.end()) _lights.push_back(l);
 }
-void RenderService::Remove(Light* l) { EraseValue(_lights, l); }
+void RenderService::Remove(Light* l) {
+    EraseValue(_lights, l);
+}
 void RenderService::Add(PostProcess* p) {
     if (std::find(_postProcesses.begin(), _postProcesses.end(), p) == _postProcesses.end())
         _postProcesses.push_back(p);
 }
-void RenderService::Remove(PostProcess* p) { EraseValue(_postProcesses, p); }
+void RenderService::Remove(PostProcess* p) {
+    EraseValue(_postProcesses, p);
+}
 
 void RenderService::QueueBurst(ParticleBurst* b) {
     if (b->pending) return;
@@ -195,7 +211,8 @@ void RenderService::OnFrame(FramePhase phase) {
         // Only a window that skips pays for the fingerprint.
         const glm::ivec2 size = _context->DrawableSize();
         const uint64_t fingerprint =
-            _frame.Fingerprint() ^ (static_cast<uint64_t>(static_cast<uint32_t>(size.x)) << 32 | static_cast<uint32_t>(size.y));
+            _frame.Fingerprint() ^
+            (static_cast<uint64_t>(static_cast<uint32_t>(size.x)) << 32 | static_cast<uint32_t>(size.y));
         if (fingerprint == _lastFingerprint) {
             _unchangedFrames = _unchangedFrames < 1000000 ? _unchangedFrames + 1 : _unchangedFrames;
         } else {
@@ -307,7 +324,9 @@ void RenderService::BuildUi() {
             if (text->text().empty()) continue;
             // Canvas units to pixels: a scaled screen canvas or a world label seen from afar.
             const Vec2 units = rect->size();
-            float scale = units.y > 0.0f ? screen.height / units.y : units.x > 0.0f ? screen.width / units.x : 1.0f;
+            float scale = units.y > 0.0f   ? screen.height / units.y
+                          : units.x > 0.0f ? screen.width / units.x
+                                           : 1.0f;
             if (!std::isfinite(scale) || scale <= 0.0f) scale = 1.0f;
             TextLayout layout;
             layout.size = text->fontSize() * scale;

@@ -40,7 +40,7 @@ using MeshHandle = int32_t;
 inline constexpr MeshHandle kNoMesh = -1;
 
 class RenderService : public EngineService {
-public:
+  public:
     explicit RenderService(Engine& engine);
     ~RenderService() override;
 
@@ -112,7 +112,7 @@ public:
     void OnFrame(FramePhase phase) override;
     void OnSceneUnloaded() override;
 
-private:
+  private:
     struct CachedMesh {
         MeshData data;
         MeshId id = MeshId::None;

@@ -111,8 +111,8 @@ struct Renderer::Impl {
     bool gl = false;  // programs built and the context usable
     RenderStats stats;
 
-    std::vector<GpuMesh> meshes;      // index = id - 1
-    std::vector<GpuTexture> textures;  // index = id - 1
+    std::vector<GpuMesh> meshes;                     // index = id - 1
+    std::vector<GpuTexture> textures;                // index = id - 1
     std::vector<std::unique_ptr<LoadedFont>> fonts;  // index = FontId; 0 is the default
 
     Program meshProgram, ribbonProgram, particleProgram, uiProgram, blurProgram, compositeProgram;
@@ -194,8 +194,12 @@ Renderer::~Renderer() {
     r.ReleasePostTargets();
 }
 
-bool Renderer::drawing() const { return _impl->gl; }
-const RenderStats& Renderer::stats() const { return _impl->stats; }
+bool Renderer::drawing() const {
+    return _impl->gl;
+}
+const RenderStats& Renderer::stats() const {
+    return _impl->stats;
+}
 
 bool Renderer::Impl::BuildPrograms() {
     struct Source {
@@ -214,8 +218,10 @@ bool Renderer::Impl::BuildPrograms() {
     bool ok = true;
     for (const Source& s : sources) {
         s.program->id = gl::BuildProgram(s.name, s.vertex, s.fragment);
-        if (!s.program->id) ok = false;
-        else s.program->Lookup();
+        if (!s.program->id)
+            ok = false;
+        else
+            s.program->Lookup();
     }
     return ok;
 }
@@ -290,8 +296,9 @@ MeshId Renderer::CreateMesh(const MeshData& mesh) {
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                   reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                         mesh.indices.data(), GL_STATIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+                         GL_STATIC_DRAW);
             // The instance stream: its offset is set per batch, so only the layout lives here.
             glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
             for (GLuint a = 3; a <= 7; ++a) {
@@ -302,7 +309,8 @@ MeshId Renderer::CreateMesh(const MeshData& mesh) {
             m.indexCount = static_cast<GLsizei>(mesh.indices.size() - mesh.indices.size() % 3);
             gl::CheckErrors("CreateMesh");
         } else {
-            Log::Error(Str("render: a mesh indexes vertex ", top, " of ", mesh.vertices.size(), "; it is not drawn"));
+            Log::Error(Str("render: a mesh indexes vertex ", top, " of ", mesh.vertices.size(),
+                           "; it is not drawn"));
         }
     }
     r.meshes.push_back(m);
@@ -369,7 +377,9 @@ const LoadedFont& Renderer::Impl::FontFor(FontId id) const {
     return *fonts[0];
 }
 
-const Font& Renderer::GetFont(FontId font) const { return _impl->FontFor(font).font; }
+const Font& Renderer::GetFont(FontId font) const {
+    return _impl->FontFor(font).font;
+}
 
 void Renderer::Render(const RenderFrame& frame) {
     Impl& r = *_impl;
@@ -505,7 +515,8 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             const char* base = reinterpret_cast<const char*>(k * kInstanceStride);
             for (GLuint a = 0; a < 3; ++a)
-                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + a * 4 * sizeof(float));
+                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                      base + a * 4 * sizeof(float));
             glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 12 * sizeof(float));
             glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 16 * sizeof(float));
             gl::DrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -606,7 +617,8 @@ void Renderer::Impl::EnsurePostTargets(glm::ivec2 size) {
     }
     gl::CheckErrors("post-process targets");
     if (!ok) {
-        Log::Error(Str("render: no ", size.x, "x", size.y, " post-processing targets; the map is drawn plain"));
+        Log::Error(
+            Str("render: no ", size.x, "x", size.y, " post-processing targets; the map is drawn plain"));
         ReleasePostTargets();
         return;
     }
@@ -656,12 +668,8 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
     glm::vec2 white = defaultFont.font.loaded() ? defaultFont.font.WhiteUv() : glm::vec2(0.5f);
 
     auto addQuad = [&](glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB, glm::vec4 c) {
-        UiVertex v[6] = {{a, uvA, c},
-                         {{b.x, a.y}, {uvB.x, uvA.y}, c},
-                         {b, uvB, c},
-                         {a, uvA, c},
-                         {b, uvB, c},
-                         {{a.x, b.y}, {uvA.x, uvB.y}, c}};
+        UiVertex v[6] = {{a, uvA, c}, {{b.x, a.y}, {uvB.x, uvA.y}, c}, {b, uvB, c}, {a, uvA, c},
+                         {b, uvB, c}, {{a.x, b.y}, {uvA.x, uvB.y}, c}};
         uiVertices.insert(uiVertices.end(), v, v + 6);
     };
     for (const UiItem& item : frame.ui) {
@@ -674,7 +682,8 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
         state.colourWrites = item.stencil == StencilMode::WriteMask ? item.maskVisible
                                                                     : item.stencil != StencilMode::EraseMask;
         size_t before = uiVertices.size();
-        glm::vec2 a(item.rect.x, item.rect.y), b(item.rect.x + item.rect.width, item.rect.y + item.rect.height);
+        glm::vec2 a(item.rect.x, item.rect.y),
+            b(item.rect.x + item.rect.width, item.rect.y + item.rect.height);
         if (item.kind == UiItemKind::Quad) {
             size_t t = static_cast<size_t>(item.texture);
             if (t != 0 && t <= textures.size() && textures[t - 1].id) {
@@ -695,8 +704,10 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
         if (uiVertices.size() == before) continue;
         state.first = static_cast<GLint>(before);
         state.count = static_cast<GLsizei>(uiVertices.size() - before);
-        if (!uiBatches.empty() && uiBatches.back().SameState(state)) uiBatches.back().count += state.count;
-        else uiBatches.push_back(state);
+        if (!uiBatches.empty() && uiBatches.back().SameState(state))
+            uiBatches.back().count += state.count;
+        else
+            uiBatches.push_back(state);
     }
     if (uiBatches.empty()) return;
 
@@ -713,7 +724,9 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
     for (const UiBatch& batch : uiBatches) {
         glBindTexture(GL_TEXTURE_2D, batch.texture);
         switch (batch.stencil) {
-            case StencilMode::None: glDisable(GL_STENCIL_TEST); break;
+            case StencilMode::None:
+                glDisable(GL_STENCIL_TEST);
+                break;
             case StencilMode::WriteMask:
             case StencilMode::EraseMask: {
                 // Raise n - 1 to n inside the enclosing mask, or lower n back to n - 1.
@@ -728,7 +741,8 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
             case StencilMode::OutsideMask:
                 glEnable(GL_STENCIL_TEST);
                 glStencilMask(0x00);
-                glStencilFunc(batch.stencil == StencilMode::InsideMask ? GL_EQUAL : GL_NOTEQUAL, batch.ref, 0xFF);
+                glStencilFunc(batch.stencil == StencilMode::InsideMask ? GL_EQUAL : GL_NOTEQUAL, batch.ref,
+                              0xFF);
                 glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
                 break;
         }
@@ -760,7 +774,8 @@ bool Renderer::ReadPixels(Image& out) const {
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     size_t row = static_cast<size_t>(size.x) * 4;
     for (int y = 0; y < size.y; ++y)
-        std::copy_n(&bottomUp[static_cast<size_t>(y) * row], row, &out.pixels[static_cast<size_t>(size.y - 1 - y) * row]);
+        std::copy_n(&bottomUp[static_cast<size_t>(y) * row], row,
+                    &out.pixels[static_cast<size_t>(size.y - 1 - y) * row]);
     gl::CheckErrors("ReadPixels");
     return true;
 }

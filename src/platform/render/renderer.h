@@ -33,7 +33,7 @@ struct RendererOptions {
 };
 
 class Renderer {
-public:
+  public:
     explicit Renderer(GlContext* context, const RendererOptions& options = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -59,7 +59,7 @@ public:
     bool ReadPixels(Image& out) const;
     bool SaveScreenshot(const std::string& pngPath) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

@@ -29,7 +29,7 @@ void BuildRibbonTriangles(const Ribbon& ribbon, const glm::vec3* points, glm::ve
     if (p.size() < 2) return;
 
     glm::vec3 normal = ribbon.facing == RibbonFacing::Up ? glm::vec3(0.0f, 1.0f, 0.0f)
-                                                          : -SafeNormalize(cameraForward, glm::vec3(0, -1, 0));
+                                                         : -SafeNormalize(cameraForward, glm::vec3(0, -1, 0));
     float half = 0.5f * ribbon.width;
     auto sideOf = [&](glm::vec3 dir) {
         // A segment running along the normal has no side; any perpendicular will do.

@@ -6,15 +6,16 @@
 namespace hive {
 
 void RegisterSpriteLoader(Resources& resources) {
-    resources.RegisterLoader(".png", [](const std::string& path, const std::string& name,
-                                        std::string& error) -> std::unique_ptr<Asset> {
-        Image image;
-        if (!LoadImageFile(path, image) || image.empty()) {
-            error = Str("sprite \"", name, "\" (", path, ") is not a readable picture");
-            return nullptr;
-        }
-        return std::make_unique<SpriteAsset>(std::move(image));
-    });
+    resources.RegisterLoader(
+        ".png",
+        [](const std::string& path, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
+            Image image;
+            if (!LoadImageFile(path, image) || image.empty()) {
+                error = Str("sprite \"", name, "\" (", path, ") is not a readable picture");
+                return nullptr;
+            }
+            return std::make_unique<SpriteAsset>(std::move(image));
+        });
 }
 
 }  // namespace hive

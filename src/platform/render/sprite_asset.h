@@ -12,12 +12,12 @@ namespace hive {
 class Resources;
 
 class SpriteAsset : public Asset {
-public:
+  public:
     static constexpr const char* kTypeName = "SpriteAsset";
     explicit SpriteAsset(Image image) : _image(std::move(image)) {}
     const Image& image() const { return _image; }
 
-private:
+  private:
     Image _image;
 };
 

@@ -26,7 +26,7 @@ namespace hive {
 enum class RoutineWait : unsigned char { NextFrame, GameSeconds, RealSeconds };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         // The wait it is suspended in; the scheduler stamps the frame and the end time.
         RoutineWait wait = RoutineWait::NextFrame;
@@ -34,7 +34,9 @@ public:
         double until = 0;  // in the clock the wait names
         uint64_t frame = 0;
 
-        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
+        }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -68,7 +70,7 @@ public:
         return h;
     }
 
-private:
+  private:
     explicit Routine(Handle h) : _handle(h) {}
     Handle _handle = nullptr;
 };

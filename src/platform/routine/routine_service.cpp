@@ -3,14 +3,18 @@
 namespace hive {
 
 namespace {
-double CleanSeconds(float s) { return s > 0 ? static_cast<double>(s) : 0.0; }  // NaN too
+double CleanSeconds(float s) {
+    return s > 0 ? static_cast<double>(s) : 0.0;
+}  // NaN too
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {
     Log::Error("a routine stopped on an exception");
 }
 
-bool RoutineHandle::isRunning() const { return _service && _service->Find(_id); }
+bool RoutineHandle::isRunning() const {
+    return _service && _service->Find(_id);
+}
 
 void RoutineHandle::Stop() const {
     if (_service) _service->Stop(*this);
@@ -92,7 +96,9 @@ void RoutineService::StopAll(const Component* owner) {
     }
 }
 
-void RoutineService::OnComponentDisabled(Component* c) { StopAll(c); }
+void RoutineService::OnComponentDisabled(Component* c) {
+    StopAll(c);
+}
 
 void RoutineService::OnSceneUnloaded() {
     for (uint32_t i = 0; i < _entries.size(); ++i) {
@@ -109,9 +115,12 @@ int RoutineService::runningCount() const {
 bool RoutineService::Ready(const Routine::promise_type& p) const {
     if (_engine.time().frameCount() <= p.frame) return false;
     switch (p.wait) {
-        case RoutineWait::NextFrame: return true;
-        case RoutineWait::GameSeconds: return _engine.time().time() >= p.until;
-        case RoutineWait::RealSeconds: return _engine.time().unscaledTime() >= p.until;
+        case RoutineWait::NextFrame:
+            return true;
+        case RoutineWait::GameSeconds:
+            return _engine.time().time() >= p.until;
+        case RoutineWait::RealSeconds:
+            return _engine.time().unscaledTime() >= p.until;
     }
     return true;
 }
@@ -125,7 +134,7 @@ void RoutineService::OnFrame(FramePhase phase) {
         if (!e.alive) continue;
         const auto* owner = static_cast<const Component*>(Object::Resolve(e.owner));
         // Live, or in its OnCreate on its way to being live (OnEnable follows in the same call).
-    if (!owner || !owner->enabled() || !owner->gameObject().activeInHierarchy()) {
+        if (!owner || !owner->enabled() || !owner->gameObject().activeInHierarchy()) {
             Drop(static_cast<uint32_t>(i));
         } else if (Ready(e.frame.promise())) {
             Resume(static_cast<uint32_t>(i));

@@ -23,12 +23,12 @@ class RoutineService;
 // Names a started routine; a default handle, or one whose routine has ended, does nothing.
 // A handle belongs to the engine that made it: keep none past that engine.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     bool isRunning() const;
     void Stop() const;
 
-private:
+  private:
     friend class RoutineService;
     RoutineHandle(RoutineService* s, SlotId id) : _service(s), _id(id) {}
     RoutineService* _service = nullptr;
@@ -36,7 +36,7 @@ private:
 };
 
 class RoutineService : public EngineService {
-public:
+  public:
     explicit RoutineService(Engine& engine);
     ~RoutineService() override;
     RoutineService(const RoutineService&) = delete;
@@ -54,7 +54,7 @@ public:
     // Routines started and not yet ended or dropped.
     int runningCount() const;
 
-private:
+  private:
     friend class RoutineHandle;
 
     struct Entry {
@@ -81,6 +81,8 @@ private:
 inline RoutineHandle StartRoutine(Component* owner, Routine routine) {
     return Engine::Current().Service<RoutineService>().Start(owner, std::move(routine));
 }
-inline void StopRoutine(const RoutineHandle& handle) { handle.Stop(); }
+inline void StopRoutine(const RoutineHandle& handle) {
+    handle.Stop();
+}
 
 }  // namespace hive

@@ -9,7 +9,7 @@
 namespace hive {
 
 class KeyValueStore {
-public:
+  public:
     virtual ~KeyValueStore() = default;
     virtual bool HasKey(const std::string& key) const = 0;
     // Absent keys and keys holding another type read as 0, 0.0f or "".

@@ -34,6 +34,8 @@ void MemoryStore::DeleteAll() {
     _allDeleted = true;
 }
 
-std::unique_ptr<KeyValueStore> MakeMemoryStore() { return std::make_unique<MemoryStore>(); }
+std::unique_ptr<KeyValueStore> MakeMemoryStore() {
+    return std::make_unique<MemoryStore>();
+}
 
 }  // namespace hive

@@ -12,7 +12,7 @@
 namespace hive {
 
 class MemoryStore : public KeyValueStore {
-public:
+  public:
     using Value = std::variant<int32_t, float, std::string>;
 
     bool HasKey(const std::string& key) const override { return _values.count(key) != 0; }
@@ -38,7 +38,7 @@ public:
     // Loads a value without marking it changed (reading a file at start).
     void Preload(const std::string& key, Value value) { _values[key] = std::move(value); }
 
-private:
+  private:
     // A key written again takes its value in place, and a string value keeps its buffer: the
     // counters the game writes every frame cost no allocation.
     template <class T>

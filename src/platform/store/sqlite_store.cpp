@@ -81,7 +81,7 @@ bool IsNotAStoreCode(int rc) {
 }
 
 class SqliteStore : public KeyValueStore {
-public:
+  public:
     explicit SqliteStore(std::string path) : _path(std::move(path)) { Open(); }
     ~SqliteStore() override {
         if (_db) {
@@ -135,7 +135,7 @@ public:
         _mem.ClearChanges();
     }
 
-private:
+  private:
     void Open() {
         // SQLite reads these two as "a temporary database", which would look saved and never be.
         if (_path.empty() || _path == ":memory:") {
@@ -155,7 +155,8 @@ private:
         if (outcome == OpenOutcome::Unusable) {
             // A save in a folder or on a mount that cannot be written still plays, from memory.
             if (_mem.values().empty() && IsReadOnlyCode(_failure) && Exists(_path) && LoadReadOnly())
-                problem = "the save file " + _path + " lies in a folder or on a disk that cannot be written; it was loaded";
+                problem = "the save file " + _path +
+                          " lies in a folder or on a disk that cannot be written; it was loaded";
             GoInMemory(problem);
             return;
         }
@@ -203,7 +204,8 @@ private:
     bool LoadReadOnly() {
         for (const char* how : {"mode=ro", "immutable=1"}) {
             const std::string uri = FileUri(_path) + "?" + how;
-            if (sqlite3_open_v2(uri.c_str(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            if (sqlite3_open_v2(uri.c_str(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+                SQLITE_OK) {
                 sqlite3_extended_result_codes(_db, 1);
                 int appId = 0, version = 0;
                 std::string check;
@@ -347,7 +349,8 @@ private:
         }
         const int primary = rc & 0xff;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
-            problem = "the save file " + _path + " is in use by another program (perhaps a second copy of the game)";
+            problem = "the save file " + _path +
+                      " is in use by another program (perhaps a second copy of the game)";
         } else {
             problem = what + " (" + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)) + ")";
         }
@@ -481,7 +484,7 @@ private:
     MemoryStore _mem;
     bool _warned = false;
     int _failure = SQLITE_OK;  // why the last attempt to open failed
-    bool _failing = false;  // the last commit failed; its changes wait for the next attempt
+    bool _failing = false;     // the last commit failed; its changes wait for the next attempt
     std::chrono::steady_clock::time_point _retryAt;
 };
 

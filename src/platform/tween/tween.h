@@ -8,7 +8,8 @@
 //   // a trip: legs with start callbacks, a pause, then what comes next
 //   SequenceHandle trip = Tween::Sequence();
 //   for (Vec3 p : legs)
-//       trip.Append(Tween::Move(this, p, leg).SetEase(Ease::Linear).OnStart([this, p] { Tween::LookAt(this, p, 0.3f); }));
+//       trip.Append(Tween::Move(this, p, leg).SetEase(Ease::Linear).OnStart([this, p] { Tween::LookAt(this,
+//       p, 0.3f); }));
 //   trip.AppendInterval(0.2f).OnComplete([this] { OnTripEnded(); });
 //
 //   // a flower's shake, then its sinking
@@ -19,7 +20,8 @@
 //   Tween::Scale(tip, 1.2f, 0.5f).SetLoops(-1);
 //
 //   // a UI mask opening (any class with sizeDelta() / SetSizeDelta(Vec2), e.g. RectTransform)
-//   Tween::Size(mask, Vec2(5000, 5000), duration).SetEase(ease).OnComplete([this] { gameObject().SetActive(false); });
+//   Tween::Size(mask, Vec2(5000, 5000), duration).SetEase(ease).OnComplete([this] {
+//   gameObject().SetActive(false); });
 //
 // Targets: a GameObject, its Transform, any of its components, or a Ref<GameObject>; a
 // transform tween drives that object's transform. Durations are seconds of game time.
@@ -59,8 +61,8 @@ struct Tween {
                                      float randomness = 90, bool fadeOut = true) {
         return Service().ShakeRotation(t, duration, Vec3(strengthDegrees), vibrato, randomness, fadeOut);
     }
-    static TweenHandle ShakeScale(TweenTarget t, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
-                                  bool fadeOut = true) {
+    static TweenHandle ShakeScale(TweenTarget t, float duration, Vec3 strength, int vibrato = 10,
+                                  float randomness = 90, bool fadeOut = true) {
         return Service().ShakeScale(t, duration, strength, vibrato, randomness, fadeOut);
     }
     static TweenHandle ShakeScale(TweenTarget t, float duration, float strength, int vibrato = 10,

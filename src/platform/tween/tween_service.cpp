@@ -11,7 +11,9 @@ namespace hive {
 
 namespace {
 
-Vec4 FromQuat(const Quat& q) { return Vec4(q.x, q.y, q.z, q.w); }
+Vec4 FromQuat(const Quat& q) {
+    return Vec4(q.x, q.y, q.z, q.w);
+}
 Quat ToQuat(const Vec4& v) {
     Quat q;
     q.x = v.x;
@@ -34,8 +36,12 @@ Vec3 Lerp3(const Vec4& from, const Vec4& to, float e) {
     return out;
 }
 
-Vec3 Snap(Vec3 v) { return Vec3(std::round(v.x), std::round(v.y), std::round(v.z)); }
-Vec2 Snap(Vec2 v) { return Vec2(std::round(v.x), std::round(v.y)); }
+Vec3 Snap(Vec3 v) {
+    return Vec3(std::round(v.x), std::round(v.y), std::round(v.z));
+}
+Vec2 Snap(Vec2 v) {
+    return Vec2(std::round(v.x), std::round(v.y));
+}
 
 // A well-mixed number in [0, 1) from a shake's seed, a swing and an axis: shakes need no state
 // beyond their seed, whatever frame they are looked at.
@@ -49,7 +55,9 @@ float Hash01(uint32_t seed, uint32_t swing, uint32_t axis) {
     return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
 }
 
-float CleanDuration(float seconds) { return seconds > 0 ? seconds : 0; }  // NaN too
+float CleanDuration(float seconds) {
+    return seconds > 0 ? seconds : 0;
+}  // NaN too
 
 }  // namespace
 
@@ -61,13 +69,15 @@ TweenHandle TweenHandle::SetEase(Ease ease) const {
 }
 
 TweenHandle TweenHandle::SetLoops(int loops) const {
-    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) r->loops = loops < 0 ? -1 : std::max(1, loops);
+    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr)
+        r->loops = loops < 0 ? -1 : std::max(1, loops);
     return *this;
 }
 
 TweenHandle TweenHandle::SetSnapping(bool snap) const {
     if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) {
-        r->flags = static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
+        r->flags =
+            static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
     }
     return *this;
 }
@@ -93,7 +103,9 @@ void TweenHandle::Kill(bool complete) const {
 }
 
 SequenceHandle SequenceHandle::Append(TweenHandle tween) const {
-    if (_service) _service->AppendMember(_slot, _generation, tween._slot, tween._service == _service ? tween._generation : 0);
+    if (_service)
+        _service->AppendMember(_slot, _generation, tween._slot,
+                               tween._service == _service ? tween._generation : 0);
     return *this;
 }
 
@@ -107,25 +119,32 @@ SequenceHandle SequenceHandle::AppendInterval(float seconds) const {
 
 SequenceHandle SequenceHandle::AppendCallback(TweenCallback fn) const {
     if (_service && _service->FindSequence(_slot, _generation)) {
-        TweenHandle call = _service->Create(TweenService::Kind::Call, {}, {}, Vec4(0), 0).OnStart(std::move(fn));
+        TweenHandle call =
+            _service->Create(TweenService::Kind::Call, {}, {}, Vec4(0), 0).OnStart(std::move(fn));
         _service->AppendMember(_slot, _generation, call._slot, call._generation);
     }
     return *this;
 }
 
 SequenceHandle SequenceHandle::OnStart(TweenCallback fn) const {
-    if (_service && _service->FindSequence(_slot, _generation)) _service->_sequenceSlots[_slot].onStart = std::move(fn);
+    if (_service && _service->FindSequence(_slot, _generation))
+        _service->_sequenceSlots[_slot].onStart = std::move(fn);
     return *this;
 }
 
 SequenceHandle SequenceHandle::OnComplete(TweenCallback fn) const {
-    if (_service && _service->FindSequence(_slot, _generation)) _service->_sequenceSlots[_slot].onComplete = std::move(fn);
+    if (_service && _service->FindSequence(_slot, _generation))
+        _service->_sequenceSlots[_slot].onComplete = std::move(fn);
     return *this;
 }
 
-bool SequenceHandle::isActive() const { return _service && _service->FindSequence(_slot, _generation); }
+bool SequenceHandle::isActive() const {
+    return _service && _service->FindSequence(_slot, _generation);
+}
 
-float SequenceHandle::duration() const { return _service ? _service->SequenceDuration(_slot, _generation) : 0.0f; }
+float SequenceHandle::duration() const {
+    return _service ? _service->SequenceDuration(_slot, _generation) : 0.0f;
+}
 
 void SequenceHandle::Kill(bool complete) const {
     if (_service && _service->FindSequence(_slot, _generation)) _service->KillSequence(_slot, complete);
@@ -153,11 +172,13 @@ void TweenService::SetCapacity(int tweens, int sequences) {
 void TweenService::WarnIfOverCapacity() {
     if (!_warnedTweens && _slots.size() - _freeSlots.size() > _tweenCapacity) {
         _warnedTweens = true;
-        Log::Warn(Str("tweens: more than ", _tweenCapacity, " at once; storage grows past the capacity setting"));
+        Log::Warn(
+            Str("tweens: more than ", _tweenCapacity, " at once; storage grows past the capacity setting"));
     }
     if (!_warnedSequences && _sequenceSlots.size() - _freeSequenceSlots.size() > _sequenceCapacity) {
         _warnedSequences = true;
-        Log::Warn(Str("tweens: more than ", _sequenceCapacity, " sequences at once; storage grows past the capacity setting"));
+        Log::Warn(Str("tweens: more than ", _sequenceCapacity,
+                      " sequences at once; storage grows past the capacity setting"));
     }
 }
 
@@ -172,7 +193,9 @@ void TweenService::OnFrame(FramePhase phase) {
     _updating = false;
 }
 
-void TweenService::OnSceneUnloaded() { KillAll(); }
+void TweenService::OnSceneUnloaded() {
+    KillAll();
+}
 
 TweenService::Record* TweenService::Find(uint32_t slot, uint32_t generation) {
     if (slot >= _slots.size()) return nullptr;
@@ -279,7 +302,8 @@ TweenHandle TweenService::Rotate(TweenTarget target, Vec3 eulerDegrees, float du
     return Create(Kind::Rotate, target.id, target.id, FromQuat(QuatFromEuler(eulerDegrees)), duration);
 }
 TweenHandle TweenService::LocalRotate(TweenTarget target, Vec3 localEulerDegrees, float duration) {
-    return Create(Kind::LocalRotate, target.id, target.id, FromQuat(QuatFromEuler(localEulerDegrees)), duration);
+    return Create(Kind::LocalRotate, target.id, target.id, FromQuat(QuatFromEuler(localEulerDegrees)),
+                  duration);
 }
 TweenHandle TweenService::LookAt(TweenTarget target, Vec3 worldPoint, float duration) {
     return Create(Kind::LookAt, target.id, target.id, Vec4(worldPoint, 0), duration);
@@ -292,27 +316,31 @@ TweenHandle TweenService::ShakeRotation(TweenTarget target, float duration, Vec3
     return h;
 }
 
-TweenHandle TweenService::ShakeScale(TweenTarget target, float duration, Vec3 strength, int vibrato, float randomness,
-                                     bool fadeOut) {
+TweenHandle TweenService::ShakeScale(TweenTarget target, float duration, Vec3 strength, int vibrato,
+                                     float randomness, bool fadeOut) {
     TweenHandle h = Create(Kind::ShakeScale, target.id, target.id, Vec4(strength, 0), duration);
     SetUpShake(h, duration, vibrato, randomness, fadeOut);
     return h;
 }
 
-void TweenService::SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness, bool fadeOut) {
+void TweenService::SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness,
+                              bool fadeOut) {
     if (!Find(h._slot, h._generation)) return;
     Slot& s = _slots[h._slot];
     // Each shake its own seed, from a sequence of our own: the game's random draws stay as they were.
     _shakeSeed = _shakeSeed * 747796405u + 2891336453u;
     s.seed = _shakeSeed;
-    s.swings = std::max(1, TruncToInt(static_cast<float>(std::max(0, vibrato)) * CleanDuration(duration) + 0.5f));
+    s.swings =
+        std::max(1, TruncToInt(static_cast<float>(std::max(0, vibrato)) * CleanDuration(duration) + 0.5f));
     s.randomness = std::clamp(randomness > 0 ? randomness : 0.0f, 0.0f, 180.0f);
     s.fadeOut = fadeOut;
 }
 
-TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Setter set, Vec2 end, float duration) {
+TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Setter set, Vec2 end,
+                                       float duration) {
     if (!target || !get || !set) return {};
-    TweenHandle h = Create(Kind::Vec2Property, target->id(), target->gameObject().id(), Vec4(end, 0, 0), duration);
+    TweenHandle h =
+        Create(Kind::Vec2Property, target->id(), target->gameObject().id(), Vec4(end, 0, 0), duration);
     if (Find(h._slot, h._generation)) {
         _slots[h._slot].get = get;
         _slots[h._slot].set = set;
@@ -520,14 +548,15 @@ int TweenService::sequenceCount() const {
 
 // Inline into both sweeps: a call per tween, with its register saves, is a visible share of
 // the frame.
-[[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, Record& t, float dt) {
+[[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, Record& t,
+                                                          float dt) {
     // The common frame of a tween: started, target there, not ending. Anything else (first
     // frame, last frame, repeats, a target gone, shakes, UI sizes) takes the full path. The
     // target is checked and written through its transform's entry in the store: records and
     // entries are both read in order, and the object itself is never touched.
     const float elapsed = t.elapsed + dt;
-    if ((t.flags & (kAlive | kStarted | kSnap | kFinished)) != (kAlive | kStarted) || !(elapsed < t.duration) ||
-        t.kind > Kind::LookAt)
+    if ((t.flags & (kAlive | kStarted | kSnap | kFinished)) != (kAlive | kStarted) ||
+        !(elapsed < t.duration) || t.kind > Kind::LookAt)
         return false;
     detail::TransformNode& n = store.node(t.node);
     if (n.generation != t.nodeGeneration) return false;
@@ -749,13 +778,23 @@ void TweenService::Capture(Record& r, Object* o) {
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
     switch (r.kind) {
-        case Kind::Move: r.from = Vec4(tr.position(), 0); break;
-        case Kind::LocalMove: r.from = Vec4(tr.localPosition(), 0); break;
+        case Kind::Move:
+            r.from = Vec4(tr.position(), 0);
+            break;
+        case Kind::LocalMove:
+            r.from = Vec4(tr.localPosition(), 0);
+            break;
         case Kind::Scale:
-        case Kind::ShakeScale: r.from = Vec4(tr.localScale(), 0); break;
-        case Kind::Rotate: r.from = FromQuat(tr.rotation()); break;
+        case Kind::ShakeScale:
+            r.from = Vec4(tr.localScale(), 0);
+            break;
+        case Kind::Rotate:
+            r.from = FromQuat(tr.rotation());
+            break;
         case Kind::LocalRotate:
-        case Kind::ShakeRotation: r.from = FromQuat(tr.localRotation()); break;
+        case Kind::ShakeRotation:
+            r.from = FromQuat(tr.localRotation());
+            break;
         case Kind::LookAt: {
             const Quat start = tr.rotation();
             r.from = FromQuat(start);
@@ -771,7 +810,8 @@ void TweenService::Capture(Record& r, Object* o) {
             r.to = FromQuat(glm::quatLookAtLH(dir, up));
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -788,12 +828,14 @@ Vec3 TweenService::ShakeOffset(const Record& r, float progress) const {
     auto swing = [&](int32_t i) {
         Vec3 p(0);
         if (i <= 0 || i > swings) return p;
-        const float amplitude = s.fadeOut ? 1.0f - static_cast<float>(i - 1) / static_cast<float>(swings) : 1.0f;
+        const float amplitude =
+            s.fadeOut ? 1.0f - static_cast<float>(i - 1) / static_cast<float>(swings) : 1.0f;
         for (uint32_t axis = 0; axis < 3; ++axis) {
             const float first = Hash01(s.seed, 0, axis) < 0.5f ? 1.0f : -1.0f;
             const float sign = (i % 2 == 1) ? first : -first;
             const float stray = (Hash01(s.seed, static_cast<uint32_t>(i), axis) * 2.0f - 1.0f) * s.randomness;
-            p[static_cast<int>(axis)] = strength[static_cast<int>(axis)] * amplitude * sign * std::cos(glm::radians(stray));
+            p[static_cast<int>(axis)] =
+                strength[static_cast<int>(axis)] * amplitude * sign * std::cos(glm::radians(stray));
         }
         return p;
     };
@@ -831,15 +873,22 @@ void TweenService::Apply(Record& r, Object* o, float e) {
             break;
         }
         case Kind::Rotate:
-        case Kind::LookAt: tr.SetRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e)); break;
-        case Kind::LocalRotate: tr.SetLocalRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e)); break;
-        case Kind::ShakeRotation: tr.SetLocalRotation(ToQuat(r.from) * QuatFromEuler(ShakeOffset(r, e))); break;
+        case Kind::LookAt:
+            tr.SetRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
+            break;
+        case Kind::LocalRotate:
+            tr.SetLocalRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
+            break;
+        case Kind::ShakeRotation:
+            tr.SetLocalRotation(ToQuat(r.from) * QuatFromEuler(ShakeOffset(r, e)));
+            break;
         case Kind::ShakeScale: {
             const Vec3 v = Vec3(r.from) + ShakeOffset(r, e);
             tr.SetLocalScale(snap ? Snap(v) : v);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -852,16 +901,31 @@ void TweenService::ApplyEnd(Record& r, Object* o) {
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
     switch (r.kind) {
-        case Kind::Move: tr.SetPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to)); break;
-        case Kind::LocalMove: tr.SetLocalPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to)); break;
-        case Kind::Scale: tr.SetLocalScale(snap ? Snap(Vec3(r.to)) : Vec3(r.to)); break;
+        case Kind::Move:
+            tr.SetPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to));
+            break;
+        case Kind::LocalMove:
+            tr.SetLocalPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to));
+            break;
+        case Kind::Scale:
+            tr.SetLocalScale(snap ? Snap(Vec3(r.to)) : Vec3(r.to));
+            break;
         case Kind::Rotate:
-        case Kind::LookAt: tr.SetRotation(ToQuat(r.to)); break;
-        case Kind::LocalRotate: tr.SetLocalRotation(ToQuat(r.to)); break;
+        case Kind::LookAt:
+            tr.SetRotation(ToQuat(r.to));
+            break;
+        case Kind::LocalRotate:
+            tr.SetLocalRotation(ToQuat(r.to));
+            break;
         // A shake ends on its origin exactly, not on the last swing's remains.
-        case Kind::ShakeRotation: tr.SetLocalRotation(ToQuat(r.from)); break;
-        case Kind::ShakeScale: tr.SetLocalScale(Vec3(r.from)); break;
-        default: break;
+        case Kind::ShakeRotation:
+            tr.SetLocalRotation(ToQuat(r.from));
+            break;
+        case Kind::ShakeScale:
+            tr.SetLocalScale(Vec3(r.from));
+            break;
+        default:
+            break;
     }
 }
 

@@ -55,7 +55,7 @@ struct TweenTarget {
 // A default handle, or one whose tween has ended, accepts every call and does nothing.
 // A handle belongs to the engine that made it: keep none past that engine.
 class TweenHandle {
-public:
+  public:
     TweenHandle() = default;
 
     TweenHandle SetEase(Ease ease) const;
@@ -73,10 +73,11 @@ public:
     // had not started, then completion). A tween inside a sequence stops its whole sequence.
     void Kill(bool complete = false) const;
 
-private:
+  private:
     friend class TweenService;
     friend class SequenceHandle;
-    TweenHandle(TweenService* s, uint32_t slot, uint32_t generation) : _service(s), _slot(slot), _generation(generation) {}
+    TweenHandle(TweenService* s, uint32_t slot, uint32_t generation)
+        : _service(s), _slot(slot), _generation(generation) {}
     TweenService* _service = nullptr;
     uint32_t _slot = 0;
     uint32_t _generation = 0;
@@ -85,7 +86,7 @@ private:
 // A sequence plays its members one after the other; it starts playing in the frame it is
 // made. A member is a tween made just before (not yet played), a pause or a callback.
 class SequenceHandle {
-public:
+  public:
     SequenceHandle() = default;
 
     // The tween leaves the playing list and waits for its turn; its own start callback fires
@@ -104,16 +105,17 @@ public:
     // fires the sequence's completion.
     void Kill(bool complete = false) const;
 
-private:
+  private:
     friend class TweenService;
-    SequenceHandle(TweenService* s, uint32_t slot, uint32_t generation) : _service(s), _slot(slot), _generation(generation) {}
+    SequenceHandle(TweenService* s, uint32_t slot, uint32_t generation)
+        : _service(s), _slot(slot), _generation(generation) {}
     TweenService* _service = nullptr;
     uint32_t _slot = 0;
     uint32_t _generation = 0;
 };
 
 class TweenService : public EngineService {
-public:
+  public:
     // Storage laid out before the first warning (the game's settings raise it at start).
     static constexpr int kDefaultTweenCapacity = 256;
     static constexpr int kDefaultSequenceCapacity = 64;
@@ -144,8 +146,8 @@ public:
     // the swings shrink toward the end.
     TweenHandle ShakeRotation(TweenTarget target, float duration, Vec3 strengthDegrees, int vibrato = 10,
                               float randomness = 90, bool fadeOut = true);
-    TweenHandle ShakeScale(TweenTarget target, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
-                           bool fadeOut = true);
+    TweenHandle ShakeScale(TweenTarget target, float duration, Vec3 strength, int vibrato = 10,
+                           float randomness = 90, bool fadeOut = true);
 
     // ---- property tweens: any Vec2 value of a component, read and written through the two
     // functions (UI rect sizes use this through Tween::Size).
@@ -168,7 +170,7 @@ public:
     int tweenCount() const;
     int sequenceCount() const;
 
-private:
+  private:
     friend class TweenHandle;
     friend class SequenceHandle;
 
@@ -205,9 +207,9 @@ private:
         uint32_t node;            // TransformStore index of the target's transform (transform kinds)
         uint32_t nodeGeneration;  // and its generation: while it holds, the target exists
         float elapsed;
-        float duration;  // never changes after it is made: invDuration goes with it
+        float duration;     // never changes after it is made: invDuration goes with it
         float invDuration;  // the update multiplies: a division per tween is a visible cost
-        int32_t loops;  // plays left, this one included; -1 endless
+        int32_t loops;      // plays left, this one included; -1 endless
         uint32_t slot;
         Kind kind;
         Ease ease;
@@ -217,9 +219,9 @@ private:
     // Everything else about a tween, by slot; it never moves.
     struct Slot {
         uint32_t generation = 1;
-        uint32_t dense = kNone;  // index in _tweens while allocated
-        ObjectId target;         // what it writes: a GameObject, or a component for property tweens
-        ObjectId object;         // the scene object it moves (for Kill)
+        uint32_t dense = kNone;     // index in _tweens while allocated
+        ObjectId target;            // what it writes: a GameObject, or a component for property tweens
+        ObjectId object;            // the scene object it moves (for Kill)
         uint32_t sequence = kNone;  // slot of the sequence holding it
         uint32_t next = kNone;      // next member of that sequence
         TweenCallback onStart;
@@ -290,7 +292,8 @@ private:
     // tween that holds it or grow the slot table.
     static void Fire(TweenCallback& stored);
 
-    void AppendMember(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t tweenSlot, uint32_t tweenGeneration);
+    void AppendMember(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t tweenSlot,
+                      uint32_t tweenGeneration);
     float SequenceDuration(uint32_t sequenceSlot, uint32_t sequenceGeneration);
     void WarnIfOverCapacity();
 

@@ -8,7 +8,7 @@ namespace hive {
 
 class Button : public Component {
     HIVE_COMPONENT(Button)
-public:
+  public:
     void Reflect(FieldVisitor& v) override { v("_interactable", _interactable); }
 
     bool interactable() const { return _interactable; }
@@ -21,7 +21,7 @@ public:
     // The click listeners, in the order they subscribed.
     Event<> onClick;
 
-private:
+  private:
     bool _interactable = true;
 };
 

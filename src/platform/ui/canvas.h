@@ -20,7 +20,7 @@ namespace hive {
 
 class Canvas : public Component {
     HIVE_COMPONENT(Canvas)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnCreate() override;
     void OnEnable() override;
@@ -42,7 +42,7 @@ public:
     float scaleFactor() const;
     bool isRootCanvas() const;
 
-private:
+  private:
     void FitScreen();
 
     CanvasRenderMode _renderMode = CanvasRenderMode::ScreenSpace;

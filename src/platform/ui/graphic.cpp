@@ -10,7 +10,9 @@ void Graphic::Reflect(FieldVisitor& v) {
     v("_raycastTarget", _raycastTarget);
 }
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 namespace {
 Mask* LiveMaskOn(const GameObject& g) {

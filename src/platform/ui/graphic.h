@@ -15,8 +15,17 @@ class RectTransform;
 
 // The stencil comparison of a UI material; the values are the ones the renderer's
 // material property "_StencilComp" takes (6 is not-equal).
-enum class StencilComparison { Disabled = 0, Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5,
-                               NotEqual = 6, GreaterEqual = 7, Always = 8 };
+enum class StencilComparison {
+    Disabled = 0,
+    Never = 1,
+    Less = 2,
+    Equal = 3,
+    LessEqual = 4,
+    Greater = 5,
+    NotEqual = 6,
+    GreaterEqual = 7,
+    Always = 8
+};
 
 struct UiMaterial {
     Color color;
@@ -31,7 +40,7 @@ struct UiMaterial {
 };
 
 class Graphic : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Graphic";
 
     void Reflect(FieldVisitor& v) override;
@@ -50,7 +59,7 @@ public:
     // there (inside its masks, or outside for a graphic that compares not-equal).
     bool HitTest(Vec2 px) const;
 
-protected:
+  protected:
     Color _color;
     bool _raycastTarget = true;
 };

@@ -7,13 +7,13 @@ namespace hive {
 
 class Mask : public Component {
     HIVE_COMPONENT(Mask)
-public:
+  public:
     void Reflect(FieldVisitor& v) override { v("_showMaskGraphic", _showMaskGraphic); }
     // False: the mask's own graphic only shapes the stencil and is not seen.
     bool showMaskGraphic() const { return _showMaskGraphic; }
     void SetShowMaskGraphic(bool show) { _showMaskGraphic = show; }
 
-private:
+  private:
     bool _showMaskGraphic = true;
 };
 

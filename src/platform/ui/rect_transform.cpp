@@ -52,7 +52,9 @@ Vec2 RectTransform::AnchorReference() const {
     return p->size() * (anchor - p->pivot());
 }
 
-Vec2 RectTransform::anchoredPosition() const { return Vec2(transform().localPosition()) - AnchorReference(); }
+Vec2 RectTransform::anchoredPosition() const {
+    return Vec2(transform().localPosition()) - AnchorReference();
+}
 
 void RectTransform::SetAnchoredPosition(Vec2 position) {
     const Vec2 xy = AnchorReference() + position;

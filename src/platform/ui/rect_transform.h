@@ -31,7 +31,7 @@ class Canvas;
 
 class RectTransform : public Component {
     HIVE_COMPONENT(RectTransform)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnCreate() override;
 
@@ -64,7 +64,7 @@ public:
     Canvas* rootCanvas() const;
     RectTransform* parentRect() const;
 
-private:
+  private:
     Vec2 AnchorReference() const;
     void Relayout(const std::function<void()>& change);
     void FollowParent(Vec2 oldReference);

@@ -9,7 +9,7 @@ class RectTransform;
 
 class Slider : public Component {
     HIVE_COMPONENT(Slider)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override { Clamp(); }
 
@@ -28,7 +28,7 @@ public:
 
     Event<float> onValueChanged;
 
-private:
+  private:
     void Clamp();
     void UpdateFill();
 

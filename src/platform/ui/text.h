@@ -10,7 +10,7 @@ namespace hive {
 
 class Text : public Graphic {
     HIVE_COMPONENT(Text)
-public:
+  public:
     Text() { _raycastTarget = false; }
     void Reflect(FieldVisitor& v) override;
 
@@ -21,7 +21,7 @@ public:
     TextAlign alignment() const { return _alignment; }
     void SetAlignment(TextAlign align) { _alignment = align; }
 
-private:
+  private:
     std::string _text;
     float _fontSize = 32.0f;
     TextAlign _alignment = TextAlign::Center;

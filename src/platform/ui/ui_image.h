@@ -7,14 +7,14 @@ namespace hive {
 
 class UiImage : public Graphic {
     HIVE_COMPONENT(UiImage)
-public:
+  public:
     void Reflect(FieldVisitor& v) override;
     UiMaterial MaterialForRendering() const override;
 
     const std::string& sprite() const { return _sprite; }
     void SetSprite(std::string sprite) { _sprite = std::move(sprite); }
 
-protected:
+  protected:
     std::string _sprite;
 };
 

@@ -93,7 +93,9 @@ bool UiSystem::StartedOverUI(int fingerId) const {
 }
 
 namespace {
-Button* ButtonOf(Graphic* g) { return g ? g->GetComponentInParent<Button>() : nullptr; }
+Button* ButtonOf(Graphic* g) {
+    return g ? g->GetComponentInParent<Button>() : nullptr;
+}
 }  // namespace
 
 void UiSystem::OnTouchesUpdated() {
@@ -114,7 +116,8 @@ void UiSystem::OnTouchesUpdated() {
             if (p.fingerId != t.fingerId || !p.button) continue;
             auto* pressed = dynamic_cast<Button*>(Object::Resolve(p.button));
             p.button = {};
-            if (pressed && t.phase == TouchPhase::Ended && ButtonOf(Raycast(t.position)) == pressed) pressed->Click();
+            if (pressed && t.phase == TouchPhase::Ended && ButtonOf(Raycast(t.position)) == pressed)
+                pressed->Click();
         }
     }
 }

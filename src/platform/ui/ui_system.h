@@ -22,7 +22,7 @@ class Canvas;
 class Graphic;
 
 class UiSystem : public EngineService {
-public:
+  public:
     explicit UiSystem(Engine& engine);
 
     // Every live graphic of the live root canvases, back to front. The buffer form keeps
@@ -43,7 +43,7 @@ public:
     void RegisterCanvas(Canvas* canvas);
     void UnregisterCanvas(Canvas* canvas);
 
-private:
+  private:
     struct Press {
         int fingerId;
         bool overUI;

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "platform/ui/button.h"
-#include "platform/ui/ui_image.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_image.h"
 
 namespace hive {
 
@@ -47,7 +47,9 @@ void Slider::Reflect(FieldVisitor& v) {
     v("_fillRect", _fillRect);
 }
 
-RectTransform* Slider::fillRect() const { return _fillRect.get(); }
+RectTransform* Slider::fillRect() const {
+    return _fillRect.get();
+}
 
 void Slider::SetMinValue(float min) {
     _minValue = min;

@@ -15,7 +15,7 @@ namespace {
 
 // A half-second tone registered as the sound "test_tone", and a source that plays it.
 class AudioSourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto clip = AudioClip::FromSamples(std::vector<int16_t>(AudioMixer::kDefaultRate / 2, 8000), 1,
                                            AudioMixer::kDefaultRate);
@@ -92,8 +92,8 @@ TEST(HapticsService, RecordsEveryImpactInOrder) {
     haptics.Impact(HapticImpact::Medium);
     haptics.Impact(HapticImpact::Heavy);
     haptics.Impact(HapticImpact::Heavy);
-    EXPECT_EQ(haptics.recorded(), (std::vector<HapticImpact>{HapticImpact::Medium, HapticImpact::Heavy,
-                                                              HapticImpact::Heavy}));
+    EXPECT_EQ(haptics.recorded(),
+              (std::vector<HapticImpact>{HapticImpact::Medium, HapticImpact::Heavy, HapticImpact::Heavy}));
     haptics.ClearRecord();
     EXPECT_TRUE(haptics.recorded().empty());
 }

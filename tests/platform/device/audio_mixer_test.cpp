@@ -14,7 +14,8 @@ namespace {
 constexpr int kRate = 48000;
 
 std::shared_ptr<AudioClip> Constant(int frames, int16_t value = 16384, int channels = 1) {
-    return AudioClip::FromSamples(std::vector<int16_t>(static_cast<size_t>(frames * channels), value), channels, kRate);
+    return AudioClip::FromSamples(std::vector<int16_t>(static_cast<size_t>(frames * channels), value),
+                                  channels, kRate);
 }
 
 // Mixes in small blocks until the voice stops; returns how many frames carried sound.
@@ -121,7 +122,8 @@ TEST(AudioClip, WavFilesAreConvertedToTheMixerRate) {
 }
 
 // A WAV file's bytes: a format chunk, an unknown chunk of odd length to skip, then the data.
-std::vector<uint8_t> Wav(uint16_t format, int channels, int rate, int bits, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> Wav(uint16_t format, int channels, int rate, int bits,
+                         const std::vector<uint8_t>& data) {
     std::vector<uint8_t> b;
     auto put = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -150,9 +152,9 @@ std::vector<uint8_t> Wav(uint16_t format, int channels, int rate, int bits, cons
 TEST(AudioClip, ReadsTheWavLayoutsItMayBeGivenAndRefusesTheRest) {
     std::vector<uint8_t> s16(4 * 2 * 2);  // four stereo frames of 16 bits: left half scale, right silent
     for (int f = 0; f < 4; ++f) s16[f * 4 + 1] = 0x40;
-    std::vector<uint8_t> u8(8, 192);                         // mono, half scale
-    std::vector<uint8_t> s24 = {0, 0, 0x40, 0, 0, 0x40};    // mono, two frames
-    std::vector<uint8_t> f32(4 * 3 * 4);                     // three channels fold to stereo
+    std::vector<uint8_t> u8(8, 192);                      // mono, half scale
+    std::vector<uint8_t> s24 = {0, 0, 0x40, 0, 0, 0x40};  // mono, two frames
+    std::vector<uint8_t> f32(4 * 3 * 4);                  // three channels fold to stereo
     for (size_t i = 0; i < f32.size(); i += 4) {
         float v = 0.5f;
         std::memcpy(&f32[i], &v, 4);
@@ -200,8 +202,8 @@ TEST(AudioClip, ReadsTheWavLayoutsItMayBeGivenAndRefusesTheRest) {
 }
 
 TEST(AudioClip, EveryGameSoundLoads) {
-    for (const char* name : {"connection_made", "petal_picked", "bee_arrived", "beehive_upgraded", "key_earned",
-                             "zone_bought", "button_click"}) {
+    for (const char* name : {"connection_made", "petal_picked", "bee_arrived", "beehive_upgraded",
+                             "key_earned", "zone_bought", "button_click"}) {
         std::shared_ptr<AudioClip> clip =
             AudioClip::LoadWav(std::string(HIVE_DATA_DIR) + "/assets/sounds/" + name + ".wav", kRate);
         ASSERT_NE(clip, nullptr) << name;

@@ -15,7 +15,7 @@ struct Recorded {
 };
 
 class Recorder : public DeviceListener {
-public:
+  public:
     void TouchDown(int id, glm::vec2 px) override { events.push_back({"down", id, px}); }
     void TouchMove(int id, glm::vec2 px) override { events.push_back({"move", id, px}); }
     void TouchUp(int id, glm::vec2 px) override { events.push_back({"up", id, px}); }
@@ -79,7 +79,7 @@ float Spread(const Recorder& r, size_t from) {
 }
 
 class SdlInputMapperTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { mapper.SetGeometry({540, 960}, {1080, 1920}); }  // a 2x high-DPI window
     void Send(const SDL_Event& e, SDL_Keymod mods = KMOD_NONE) { mapper.Handle(e, mods, out); }
     SdlInputMapper mapper;

@@ -13,7 +13,7 @@ namespace hive {
 namespace {
 
 class NullListener : public DeviceListener {
-public:
+  public:
     void TouchDown(int, glm::vec2) override {}
     void TouchMove(int, glm::vec2) override {}
     void TouchUp(int, glm::vec2) override {}

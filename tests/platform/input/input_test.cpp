@@ -10,11 +10,16 @@ namespace {
 
 const char* PhaseName(TouchPhase p) {
     switch (p) {
-        case TouchPhase::Began: return "Began";
-        case TouchPhase::Moved: return "Moved";
-        case TouchPhase::Stationary: return "Stationary";
-        case TouchPhase::Ended: return "Ended";
-        case TouchPhase::Canceled: return "Canceled";
+        case TouchPhase::Began:
+            return "Began";
+        case TouchPhase::Moved:
+            return "Moved";
+        case TouchPhase::Stationary:
+            return "Stationary";
+        case TouchPhase::Ended:
+            return "Ended";
+        case TouchPhase::Canceled:
+            return "Canceled";
     }
     return "?";
 }
@@ -23,7 +28,8 @@ const char* PhaseName(TouchPhase p) {
 std::string Seen(const Input& input) {
     std::string out;
     for (const Touch& t : input.touches())
-        out += Str(out.empty() ? "" : " ", t.fingerId, ":", PhaseName(t.phase), "@", t.position.x, ",", t.position.y);
+        out += Str(out.empty() ? "" : " ", t.fingerId, ":", PhaseName(t.phase), "@", t.position.x, ",",
+                   t.position.y);
     return out;
 }
 
@@ -57,7 +63,8 @@ TEST(Input, ReportsReachTheNextFrameOneStepPerFingerAtATime) {
          {"0:Began@1,1", "0:Ended@1,1", "0:Began@7,7"}},
         {"two fingers keep the order they went down in; cancel ends one",
          {{{'d', 3, 1}}, {{'d', 1, 2}}, {{'c', 3, 0}}, {}},
-         {"3:Began@1,1", "3:Stationary@1,1 1:Began@2,2", "3:Canceled@1,1 1:Stationary@2,2", "1:Stationary@2,2"}},
+         {"3:Began@1,1", "3:Stationary@1,1 1:Began@2,2", "3:Canceled@1,1 1:Stationary@2,2",
+          "1:Stationary@2,2"}},
         {"moves and lifts of fingers that are not down are dropped",
          {{{'m', 5, 1}, {'u', 5, 1}}, {}},
          {"", ""}},

@@ -21,10 +21,14 @@ TEST(TouchToolkit, PinchScaleIsTheChangeOfSpreadAroundTheCentre) {
         {"no finger", {}, 1.0f},
         {"one finger moving", {{{0, 0}, {50, 80}}}, 1.0f},
         {"two fingers still", {{{10, 10}, {10, 10}}, {{110, 10}, {110, 10}}}, 1.0f},
-        {"two fingers sliding together", {{{10.3f, 17.1f}, {33.7f, 91.9f}}, {{110.3f, 17.1f}, {133.7f, 91.9f}}}, 1.0f},
+        {"two fingers sliding together",
+         {{{10.3f, 17.1f}, {33.7f, 91.9f}}, {{110.3f, 17.1f}, {133.7f, 91.9f}}},
+         1.0f},
         {"two fingers twice as far apart", {{{0, 0}, {-50, 0}}, {{100, 0}, {150, 0}}}, 2.0f},
         {"two fingers closing to a third", {{{0, 0}, {0, 100}}, {{0, 300}, {0, 200}}}, 1.0f / 3.0f},
-        {"three fingers spreading by half", {{{0, 0}, {-7.5f, -5}}, {{30, 0}, {37.5f, -5}}, {{15, 30}, {15, 40}}}, 1.5f},
+        {"three fingers spreading by half",
+         {{{0, 0}, {-7.5f, -5}}, {{30, 0}, {37.5f, -5}}, {{15, 30}, {15, 40}}},
+         1.5f},
         {"two fingers landing on one spot", {{{5, 5}, {5, 5}}, {{5, 5}, {9, 5}}}, 1.0f},
     };
     for (const Case& c : cases) {
@@ -57,7 +61,7 @@ const char* kMap = R"({"objects": [
 ]})";
 
 class ToolkitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(game.LoadJson(kMap)); }
     Input& input() { return game.engine().Service<Input>(); }
     std::string Passing(FingerFilter& filter) {
@@ -90,21 +94,32 @@ TEST_F(ToolkitTest, FingerFilterOptions) {
         {"UI fingers kept when asked", [](FingerFilter& f) { f.ignoreStartedOverGui = false; }, "012"},
         {"exact count met", [](FingerFilter& f) { f.requiredFingerCount = 2; }, "12"},
         {"exact count missed passes none", [](FingerFilter& f) { f.requiredFingerCount = 1; }, ""},
-        {"hand-picked fingers", [&](FingerFilter& f) { f.filter = FingerFilterMode::ManuallyAddedFingers; f.AddFinger(*one); }, "1"},
-        {"hand-picked list emptied", [&](FingerFilter& f) {
+        {"hand-picked fingers",
+         [&](FingerFilter& f) {
+             f.filter = FingerFilterMode::ManuallyAddedFingers;
+             f.AddFinger(*one);
+         },
+         "1"},
+        {"hand-picked list emptied",
+         [&](FingerFilter& f) {
              f.filter = FingerFilterMode::ManuallyAddedFingers;
              f.AddFinger(*one);
              f.RemoveAllFingers();
-         }, ""},
-        {"required selectable not selected", [&](FingerFilter& f) {
+         },
+         ""},
+        {"required selectable not selected",
+         [&](FingerFilter& f) {
              f.requireSelected = true;
              f.UpdateRequiredSelectable(&hive->gameObject());
-         }, ""},
-        {"required selectable selected", [&](FingerFilter& f) {
+         },
+         ""},
+        {"required selectable selected",
+         [&](FingerFilter& f) {
              f.requireSelected = true;
              f.UpdateRequiredSelectable(&hive->gameObject());
              hive->Select();
-         }, "12"},
+         },
+         "12"},
     };
     for (const Case& c : cases) {
         FingerFilter filter;

@@ -39,16 +39,42 @@ TEST(Physics, CastsFindTheNearestLiveCollider) {
         {"limit short of it", {0, 0, 0}, {0, 0, 1}, 0, 4.0f, "", 0, {}},
         {"limit past it", {0, 0, 0}, {0, 0, 1}, 0, 5.0f, "Near", 4.5f, {0, 0, 4.5f}},
         {"start inside passes out", {0, 0, 5}, {0, 0, 1}, 0, kNoDistanceLimit, "Far", 4.5f, {0, 0, 9.5f}},
-        {"turned box meets its corner", {0, 0, 0}, {1, 0, 0}, 0, kNoDistanceLimit, "Turned", 5 - root2, {5 - root2, 0, 0}},
-        {"scaled through its parent", {0, 0, 0}, {0, 1, 0}, 0, kNoDistanceLimit, "Scaled", 3.5f, {0, 3.5f, 0}},
+        {"turned box meets its corner",
+         {0, 0, 0},
+         {1, 0, 0},
+         0,
+         kNoDistanceLimit,
+         "Turned",
+         5 - root2,
+         {5 - root2, 0, 0}},
+        {"scaled through its parent",
+         {0, 0, 0},
+         {0, 1, 0},
+         0,
+         kNoDistanceLimit,
+         "Scaled",
+         3.5f,
+         {0, 3.5f, 0}},
         {"disabled collider skipped", {0, 0, 0}, {-1, 0, 0}, 0, kNoDistanceLimit, "Ball", 9.0f, {-9, 0, 0}},
         {"inactive object skipped", {0, 0, 0}, {0, -1, 0}, 0, kNoDistanceLimit, "", 0, {}},
         {"miss", {0, 0, 0}, {1, 0, 1}, 0, kNoDistanceLimit, "", 0, {}},
         {"zero direction", {0, 0, 0}, {0, 0, 0}, 0, kNoDistanceLimit, "", 0, {}},
         {"sphere on a face", {0, 0, 0}, {0, 0, 1}, 0.5f, kNoDistanceLimit, "Near", 4.0f, {0, 0, 4.5f}},
-        {"sphere on an edge", {0, 1.2f, 0}, {0, 0, 1}, 1, kNoDistanceLimit, "Near", 4.5f - std::sqrt(0.51f),
+        {"sphere on an edge",
+         {0, 1.2f, 0},
+         {0, 0, 1},
+         1,
+         kNoDistanceLimit,
+         "Near",
+         4.5f - std::sqrt(0.51f),
          {0, 0.5f, 4.5f}},
-        {"sphere on a corner", {2.1f, 0, 2.1f}, {0, 1, 0}, 1, kNoDistanceLimit, "Scaled", 3.5f - std::sqrt(0.28f),
+        {"sphere on a corner",
+         {2.1f, 0, 2.1f},
+         {0, 1, 0},
+         1,
+         kNoDistanceLimit,
+         "Scaled",
+         3.5f - std::sqrt(0.28f),
          {1.5f, 3.5f, 1.5f}},
         {"sphere passing a ray's miss", {0, 1.2f, 0}, {0, 0, 1}, 0, kNoDistanceLimit, "", 0, {}},
         {"sphere on a sphere", {0, 0, 0}, {-1, 0, 0}, 1, kNoDistanceLimit, "Ball", 8.0f, {-9, 0, 0}},
@@ -57,8 +83,8 @@ TEST(Physics, CastsFindTheNearestLiveCollider) {
     const Physics& physics = game.engine().Service<Physics>();
     for (const Case& c : cases) {
         const Ray ray{c.origin, c.direction};
-        std::optional<RaycastHit> hit =
-            c.radius > 0 ? physics.SphereCast(ray, c.radius, c.maxDistance) : physics.Raycast(ray, c.maxDistance);
+        std::optional<RaycastHit> hit = c.radius > 0 ? physics.SphereCast(ray, c.radius, c.maxDistance)
+                                                     : physics.Raycast(ray, c.maxDistance);
         if (std::string(c.hit).empty()) {
             EXPECT_FALSE(hit) << c.what << ": hit " << hit->collider->name();
             continue;

@@ -10,7 +10,7 @@ namespace {
 const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class FontTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(font.Load(kFontPath)); }
     Font font;
 };
@@ -61,8 +61,9 @@ TEST_F(FontTest, BadInputNeverCrashes) {
     std::vector<GlyphQuad> quads;
     TextLayout layout;
     // Truncated and invalid UTF-8, unknown characters, a nul, absurd sizes and rectangles.
-    for (const std::string& text : {std::string("\xE2\x82"), std::string("\xFF\xFE zone"), std::string("\xF0\x9F\x90\x9D bee"),
-                                   std::string("a\0b", 3), std::string("")}) {
+    for (const std::string& text :
+         {std::string("\xE2\x82"), std::string("\xFF\xFE zone"), std::string("\xF0\x9F\x90\x9D bee"),
+          std::string("a\0b", 3), std::string("")}) {
         for (float size : {24.0f, 0.0f, -5.0f, 1e9f, std::numeric_limits<float>::quiet_NaN()}) {
             layout.size = size;
             font.Layout(text, {0, 0, -10, 1e30f}, layout, quads);

@@ -51,8 +51,10 @@ TEST(GlProgram, CompilerAndLinkerMessagesReachTheLog) {
     auto context = OffscreenGlContext::Create(8, 8);
     ASSERT_NE(context, nullptr);
     const char* vertex = "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n";
-    const char* broken = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = undefinedThing; }\n";
-    const char* fragment = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+    const char* broken =
+        "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = undefinedThing; }\n";
+    const char* fragment =
+        "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
     Log::StartCapture();
     EXPECT_EQ(gl::BuildProgram("broken", vertex, broken), 0u);
     EXPECT_EQ(Log::CountContaining("shader broken (fragment) does not compile", LogLevel::Error), 1);

@@ -50,8 +50,9 @@ TEST(ParticleSystem, SameSeedSameBurstAndCapacityBoundsTheCount) {
 
 TEST(ParticleSystem, NonsenseSettingsStartNothing) {
     ParticleSystem p;
-    for (ParticleBurstSettings b : {ParticleBurstSettings{{}, -3}, ParticleBurstSettings{{}, 5, {1, 1, 1, 1}, 1, 0.0f},
-                                    ParticleBurstSettings{{}, 5, {1, 1, 1, 1}, 1, std::numeric_limits<float>::infinity()}})
+    for (ParticleBurstSettings b :
+         {ParticleBurstSettings{{}, -3}, ParticleBurstSettings{{}, 5, {1, 1, 1, 1}, 1, 0.0f},
+          ParticleBurstSettings{{}, 5, {1, 1, 1, 1}, 1, std::numeric_limits<float>::infinity()}})
         p.Burst(b);
     EXPECT_EQ(p.aliveCount(), 0u);
     p.Advance(std::numeric_limits<float>::quiet_NaN());

@@ -18,11 +18,13 @@ TEST(RenderCamera, LooksDownWithPlusXRightAndPlusZUpAndSizeIsHalfTheHeight) {
     glm::vec2 centre = camera.WorldToScreen({10, 0, -4}, screen);
     EXPECT_NEAR(centre.x, 200, 1e-3);
     EXPECT_NEAR(centre.y, 400, 1e-3);
-    glm::vec2 right = camera.WorldToScreen({11, 0, -4}, screen), up = camera.WorldToScreen({10, 0, -3}, screen);
+    glm::vec2 right = camera.WorldToScreen({11, 0, -4}, screen),
+              up = camera.WorldToScreen({10, 0, -3}, screen);
     EXPECT_NEAR(right.x - centre.x, 80, 1e-3);
     EXPECT_NEAR(right.y, centre.y, 1e-3);
     EXPECT_NEAR(up.y - centre.y, 80, 1e-3);
-    EXPECT_NEAR(camera.WorldToScreen({10, 0, 1}, screen).y, 800, 1e-3) << "size units above the centre is the top";
+    EXPECT_NEAR(camera.WorldToScreen({10, 0, 1}, screen).y, 800, 1e-3)
+        << "size units above the centre is the top";
 }
 
 TEST(RenderCamera, DegenerateSettingsStillGiveAFiniteProjection) {

@@ -24,7 +24,7 @@ namespace {
 // Drawn only where its mask is not, like the game's image around a tutorial hole.
 class OutsideMaskImage : public UiImage {
     HIVE_COMPONENT(OutsideMaskImage)
-public:
+  public:
     UiMaterial MaterialForRendering() const override {
         UiMaterial m = UiImage::MaterialForRendering();
         m.stencilComp = StencilComparison::NotEqual;
@@ -150,7 +150,8 @@ TEST(RenderService, RenderersOfOneShapeShareOneMesh) {
     bees[3]->SetColor(Color{0, 0, 1, 1});
     EXPECT_EQ(bees[3]->material().color, glm::vec4(0, 0, 1, 1));
     bees[3]->SetMaterial(&gold);
-    EXPECT_EQ(bees[3]->material().color, glm::vec4(1, 0.8f, 0, 0.5f)) << "a material asset wins over the colour";
+    EXPECT_EQ(bees[3]->material().color, glm::vec4(1, 0.8f, 0, 0.5f))
+        << "a material asset wins over the colour";
     EXPECT_FLOAT_EQ(bees[3]->material().emission, 0.25f);
 
     for (int i = 0; i < 100; i += 2) Destroy(&bees[static_cast<size_t>(i)]->gameObject());
@@ -240,15 +241,17 @@ TEST(RenderService, BurstsGoOffWhereTheirObjectIsAtTheRenderPhase) {
 
 TEST(RenderService, MeshCombinerMergesItsPartsIntoOneSharedMesh) {
     TestGame game;
-    const char* hive = R"({"name": "%s", "position": [%s], "components": [{"type": "MeshCombiner"}], "children": [
+    const char* hive =
+        R"({"name": "%s", "position": [%s], "components": [{"type": "MeshCombiner"}], "children": [
         {"name": "Body", "position": [0, 0.5, 0], "components": [{"type": "MeshRenderer", "_primitive": "Cylinder", "_color": "#FFCC00FF"}]},
         {"name": "Roof", "position": [0, 1.2, 0], "components": [{"type": "MeshRenderer", "_primitive": "Cone"}]},
         {"name": "Off", "active": false, "components": [{"type": "MeshRenderer", "_primitive": "Sphere"}]}]})";
     char a[1024], b[1024];
     std::snprintf(a, sizeof a, hive, "HiveA", "0, 0, 0");
-    std::snprintf(b, sizeof b, hive, "HiveB", "4.37, 0.013, -2.91");  // rounds its parts' matrices its own way
-    ASSERT_TRUE(game.LoadJson(Str(R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}, )", a, ", ", b,
-                                  "]}")));
+    std::snprintf(b, sizeof b, hive, "HiveB",
+                  "4.37, 0.013, -2.91");  // rounds its parts' matrices its own way
+    ASSERT_TRUE(game.LoadJson(
+        Str(R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}, )", a, ", ", b, "]}")));
     game.Step();
     auto& render = game.engine().Service<RenderService>();
     auto* combinedA = game.Get<MeshRenderer>("HiveA");
@@ -265,7 +268,8 @@ TEST(RenderService, MeshCombinerMergesItsPartsIntoOneSharedMesh) {
     render.BuildFrame();
     EXPECT_EQ(render.frame().meshes.size(), 2u);
     const auto& m = render.frame().meshes;
-    EXPECT_FLOAT_EQ(std::max(m[0].world[3][0], m[1].world[3][0]), 4.37f) << "drawn under the combiner's own transform";
+    EXPECT_FLOAT_EQ(std::max(m[0].world[3][0], m[1].world[3][0]), 4.37f)
+        << "drawn under the combiner's own transform";
 }
 
 }  // namespace

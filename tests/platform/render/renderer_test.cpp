@@ -28,7 +28,8 @@ RenderCamera TopDown(float size = 5.0f) {
 }
 
 bool Near(glm::ivec4 p, glm::ivec3 rgb, int tolerance = 6) {
-    return std::abs(p.x - rgb.x) <= tolerance && std::abs(p.y - rgb.y) <= tolerance && std::abs(p.z - rgb.z) <= tolerance;
+    return std::abs(p.x - rgb.x) <= tolerance && std::abs(p.y - rgb.y) <= tolerance &&
+           std::abs(p.z - rgb.z) <= tolerance;
 }
 
 class RendererTest : public RenderFixture {};
@@ -98,8 +99,8 @@ TEST_F(RendererTest, RibbonsLieOnTheMapWithTheirWidth) {
     frame.AddRibbon({{-2, 0, 0}, {2, 0, 0}}, 1.0f, glm::vec4(1, 1, 0, 1));
     Image image = RenderAndRead(frame);
     EXPECT_EQ(renderer->stats().drawCalls, 1);
-    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 10), {255, 255, 0}));   // within half a unit (12 px)
-    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 14), {0, 0, 0}));       // beyond it
+    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 10), {255, 255, 0}));  // within half a unit (12 px)
+    EXPECT_TRUE(Near(Pixel(image, 80, 120 + 14), {0, 0, 0}));      // beyond it
     EXPECT_TRUE(Near(Pixel(image, 80 + 2 * 24 - 4, 120), {255, 255, 0}));
     EXPECT_TRUE(Near(Pixel(image, 80 + 2 * 24 + 4, 120), {0, 0, 0}));  // past the end
 }
@@ -128,14 +129,14 @@ TEST_F(RendererTest, MaskedImagesShowOnlyInsideOrOnlyOutsideTheMask) {
 TEST_F(RendererTest, NestedMasksClipToBothAndErasedMasksLeaveNoTrace) {
     RenderFrame frame;
     frame.clearColor = glm::vec4(0, 0, 0, 1);
-    frame.AddMask({0, 0, 80, 240}, 1, false);    // A: the left half
-    frame.AddMask({0, 0, 160, 120}, 2, false);   // B inside A: the bottom half, so only bottom left
+    frame.AddMask({0, 0, 80, 240}, 1, false);   // A: the left half
+    frame.AddMask({0, 0, 160, 120}, 2, false);  // B inside A: the bottom half, so only bottom left
     UiItem& inB = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 1, 0, 1));
     inB.stencil = StencilMode::InsideMask;
     inB.stencilRef = 2;
     frame.AddMaskErase({0, 0, 160, 120}, 2);
     frame.AddMaskErase({0, 0, 80, 240}, 1);
-    frame.AddMask({80, 0, 80, 240}, 1, false);   // C, a later mask of A's depth: the right half
+    frame.AddMask({80, 0, 80, 240}, 1, false);  // C, a later mask of A's depth: the right half
     UiItem& inC = frame.AddQuad({0, 0, 160, 240}, glm::vec4(0, 0, 1, 1));
     inC.stencil = StencilMode::InsideMask;
     Image out = RenderAndRead(frame);
@@ -156,9 +157,9 @@ TEST_F(RendererTest, PostProcessDarkensTheMapButNotTheUi) {
     frame.post.active = true;
     frame.post.darken = 0.5f;
     Image image = RenderAndRead(frame);
-    EXPECT_TRUE(Near(Pixel(image, 80, 120), {128, 0, 0}, 8));      // the map, darkened
+    EXPECT_TRUE(Near(Pixel(image, 80, 120), {128, 0, 0}, 8));       // the map, darkened
     EXPECT_TRUE(Near(Pixel(image, 150, 230), {128, 128, 128}, 8));  // the clear colour too
-    EXPECT_TRUE(Near(Pixel(image, 10, 10), {0, 255, 0}));            // the UI on top, untouched
+    EXPECT_TRUE(Near(Pixel(image, 10, 10), {0, 255, 0}));           // the UI on top, untouched
     // Softened: the box's edge (2 units = 48 px from the centre) fades over several pixels.
     glm::ivec4 edge = Pixel(image, 80 + 48, 120);
     EXPECT_GT(edge.y, 10);
@@ -186,7 +187,8 @@ TEST_F(RendererTest, TextIsDrawnInsideItsRectangleWhereItIsAligned) {
             }
         return weight > 0 ? sum / weight : -1.0;
     };
-    double left = inkCentre(TextAlign::Left), centre = inkCentre(TextAlign::Center), right = inkCentre(TextAlign::Right);
+    double left = inkCentre(TextAlign::Left), centre = inkCentre(TextAlign::Center),
+           right = inkCentre(TextAlign::Right);
     ASSERT_GT(left, 0) << "no text drawn";
     EXPECT_LT(left, 60);
     EXPECT_NEAR(centre, 80, 4);

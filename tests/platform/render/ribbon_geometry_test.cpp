@@ -10,7 +10,8 @@ std::vector<ColorVertex> Build(const std::vector<glm::vec3>& points, float width
     RenderFrame frame;
     frame.AddRibbon(points, width, glm::vec4(1), facing);
     std::vector<ColorVertex> out;
-    if (!frame.ribbons.empty()) BuildRibbonTriangles(frame.ribbons[0], frame.ribbonPoints.data(), forward, out);
+    if (!frame.ribbons.empty())
+        BuildRibbonTriangles(frame.ribbons[0], frame.ribbonPoints.data(), forward, out);
     return out;
 }
 

@@ -16,7 +16,7 @@ constexpr float kStep = 1.0f / 64.0f;
 // Calls a hook from its Update, so that tests can start routines inside the frame.
 class RoutineOwner : public Component {
     HIVE_COMPONENT(RoutineOwner)
-public:
+  public:
     void Update() override {
         if (onUpdate) onUpdate();
     }
@@ -34,7 +34,7 @@ Routine NoteEachFrame(std::vector<std::string>* log) {
 }
 class EarlyStarter : public Component {
     HIVE_COMPONENT(EarlyStarter)
-public:
+  public:
     void OnCreate() override { StartRoutine(this, NoteEachFrame(g_createLog)); }
 };
 HIVE_REGISTER_COMPONENT(EarlyStarter);
@@ -47,7 +47,7 @@ struct FrameProbe {
 };
 
 class Routines : public ::testing::Test {
-protected:
+  protected:
     Routines() : game(MakeOptions()) {
         owner = game.engine().CreateObject("Owner")->AddComponent<RoutineOwner>();
         other = game.engine().CreateObject("Other")->AddComponent<RoutineOwner>();
@@ -107,7 +107,8 @@ TEST_F(Routines, ResumedInStartOrderAndLateStartersWait) {
     EXPECT_EQ(log, (std::vector<std::string>{"a@1", "c@1", "s end@1", "b@1"}));
     log.clear();
     game.Step(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"a end@2", "a freed", "b end@2", "b freed", "c end@2", "c freed"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a end@2", "a freed", "b end@2", "b freed", "c end@2", "c freed"}));
 }
 
 TEST_F(Routines, WaitsInGameAndRealTime) {
@@ -155,7 +156,8 @@ TEST_F(Routines, DroppedWhenTheOwnerStopsBeingLive) {
     };
     const Case cases[] = {
         {"destroyed", [](TestGame& g, RoutineOwner* o) { g.engine().Destroy(&o->gameObject()); }},
-        {"destroyed at once", [](TestGame& g, RoutineOwner* o) { g.engine().DestroyImmediate(&o->gameObject()); }},
+        {"destroyed at once",
+         [](TestGame& g, RoutineOwner* o) { g.engine().DestroyImmediate(&o->gameObject()); }},
         {"component destroyed", [](TestGame& g, RoutineOwner* o) { g.engine().Destroy(o); }},
         {"deactivated", [](TestGame&, RoutineOwner* o) { o->gameObject().SetActive(false); }},
         {"parent deactivated", [](TestGame& g, RoutineOwner* o) { g.Find("Parent")->SetActive(false); }},

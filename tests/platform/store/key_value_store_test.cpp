@@ -130,7 +130,7 @@ void Check(const KeyValueStore& store, const std::vector<Expect>& expect, const 
 }
 
 class StoreOperations : public ::testing::TestWithParam<std::tuple<Case, Backend, Frames>> {
-protected:
+  protected:
     TempDir _dir;
 };
 

@@ -1,8 +1,8 @@
 // The SQLite store on the disk: crashes, bad files, places it cannot write, where it lives.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -86,7 +86,7 @@ int InChild(const std::function<int()>& body) {
 }
 
 class SqliteStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Log::StartCapture(); }
     void TearDown() override { Log::StopCapture(); }
     int Errors() const { return Log::CountContaining("", LogLevel::Error); }
@@ -252,8 +252,9 @@ TEST_F(SqliteStoreTest, ASaveHeldByAnotherRunIsNeverMovedAside) {
     }
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(_path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     {
         auto store = OpenSqliteStore(_path);  // waits for the lock, then gives up
         EXPECT_TRUE(store->InMemoryOnly());
@@ -452,7 +453,9 @@ struct ReadOnlyPlace {
     bool mount;      // a read-only mount rather than a folder without write permission
 };
 
-void PrintTo(const ReadOnlyPlace& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const ReadOnlyPlace& p, std::ostream* os) {
+    *os << p.name;
+}
 
 // In a child: the folder becomes a read-only mount of itself, seen by this process only.
 bool MountReadOnly(const std::string& dir) {
@@ -463,7 +466,8 @@ bool MountReadOnly(const std::string& dir) {
 
 constexpr int kCannotMount = 77;
 
-class SqliteReadOnlyFolderTest : public SqliteStoreTest, public ::testing::WithParamInterface<ReadOnlyPlace> {};
+class SqliteReadOnlyFolderTest : public SqliteStoreTest,
+                                 public ::testing::WithParamInterface<ReadOnlyPlace> {};
 
 TEST_P(SqliteReadOnlyFolderTest, IsLoadedAndPlayedInMemory) {
     const bool killedRun = GetParam().killedRun;
@@ -533,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(Places, SqliteReadOnlyFolderTest, ::testing::ValuesIn(k
 
 // Sets (or clears) an environment variable for one scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, std::optional<std::string> value) : _name(name) {
         if (const char* old = std::getenv(name)) _old = old;
         if (value) {
@@ -550,7 +554,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* _name;
     std::optional<std::string> _old;
 };

@@ -37,7 +37,7 @@ uint32_t Bits(float f) {
 }
 
 class Backends : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     std::unique_ptr<KeyValueStore> Open() {
         if (std::string(GetParam()) == "memory") return MakeMemoryStore();
         return OpenSqliteStore(_dir + "/save.db");
@@ -79,8 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Store, Backends, ::testing::Values("memory", "sqlite"))
 
 TEST(SqliteStore, ValuesSurviveAReopenBitForBit) {
     const std::string path = FreshDir("reopen") + "/save.db";
-    const float floats[] = {1.03f * 1.03f, -0.0f, std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+    const float floats[] = {1.03f * 1.03f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity()};
     {
         auto s = OpenSqliteStore(path);

@@ -9,7 +9,9 @@
 namespace hive {
 namespace {
 
-const EnumInfo& Eases() { return EnumInfoOf<Ease>(); }
+const EnumInfo& Eases() {
+    return EnumInfoOf<Ease>();
+}
 
 TEST(Ease, EveryCurveStartsAtZeroAndEndsAtOne) {
     ASSERT_EQ(Eases().entries.size(), 31u);
@@ -33,7 +35,8 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsAtOne) {
 // in-curve squeezed into the first half and the out-curve into the second: a slip in any one
 // formula breaks one of these.
 TEST(Ease, FamiliesAgree) {
-    const char* families[] = {"Sine", "Quad", "Cubic", "Quart", "Quint", "Expo", "Circ", "Back", "Elastic", "Bounce"};
+    const char* families[] = {"Sine", "Quad", "Cubic", "Quart",   "Quint",
+                              "Expo", "Circ", "Back",  "Elastic", "Bounce"};
     for (const char* f : families) {
         SCOPED_TRACE(f);
         int in = 0, out = 0, inOut = 0;
@@ -55,10 +58,12 @@ TEST(Ease, FamiliesAgree) {
 
 TEST(Ease, KnownValues) {
     const std::pair<Ease, float> atHalf[] = {
-        {Ease::Linear, 0.5f}, {Ease::InQuad, 0.25f}, {Ease::OutQuad, 0.75f}, {Ease::InCubic, 0.125f},
-        {Ease::OutCubic, 0.875f}, {Ease::InOutSine, 0.5f}, {Ease::OutBounce, 0.765625f},
+        {Ease::Linear, 0.5f},         {Ease::InQuad, 0.25f},    {Ease::OutQuad, 0.75f},
+        {Ease::InCubic, 0.125f},      {Ease::OutCubic, 0.875f}, {Ease::InOutSine, 0.5f},
+        {Ease::OutBounce, 0.765625f},
     };
-    for (auto [e, v] : atHalf) EXPECT_NEAR(EaseValue(e, 0.5f), v, 1e-5f) << Eases().NameOf(static_cast<int>(e));
+    for (auto [e, v] : atHalf)
+        EXPECT_NEAR(EaseValue(e, 0.5f), v, 1e-5f) << Eases().NameOf(static_cast<int>(e));
     EXPECT_EQ(kDefaultEase, Ease::OutQuad);
     // Back overshoots past the end and comes back.
     EXPECT_GT(EaseValue(Ease::OutBack, 0.6f), 1.0f);
@@ -67,7 +72,7 @@ TEST(Ease, KnownValues) {
 
 class EaseField : public Component {
     HIVE_COMPONENT(EaseField)
-public:
+  public:
     void Reflect(FieldVisitor& v) override { v("_ease", _ease); }
     Ease _ease = Ease::Linear;
 };
@@ -80,7 +85,8 @@ TEST(Ease, DesignersNameCurvesInData) {
     EXPECT_EQ(game.Get<EaseField>("Mask")->_ease, Ease::OutBack);
     EXPECT_FALSE(game.engine().LoadSceneFromJson(R"({ "objects": [ { "name": "Mask",
         "components": [ { "type": "EaseField", "_ease": "Wobbly" } ] } ] })"));
-    EXPECT_NE(game.engine().lastLoadError().find("OutQuad"), std::string::npos) << game.engine().lastLoadError();
+    EXPECT_NE(game.engine().lastLoadError().find("OutQuad"), std::string::npos)
+        << game.engine().lastLoadError();
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ namespace {
 // Stands in for a UI rectangle: the size tween needs nothing but these two calls.
 class TweenTestRect : public Component {
     HIVE_COMPONENT(TweenTestRect)
-public:
+  public:
     Vec2 sizeDelta() const { return _size; }
     void SetSizeDelta(Vec2 s) { _size = s; }
 
-private:
+  private:
     Vec2 _size{1, 1};
 };
 HIVE_REGISTER_COMPONENT(TweenTestRect);
@@ -33,7 +33,7 @@ EngineOptions Options() {
 }
 
 class Tweens : public ::testing::Test {
-protected:
+  protected:
     Tweens() : game(Options()) {
         parent = game.engine().CreateObject("Parent");
         parent->transform().SetPosition(Vec3(100, 0, 0));
@@ -61,8 +61,8 @@ void ExpectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
 
 struct KindCase {
     const char* name;
-    std::function<TweenHandle(GameObject*)> make;      // a 1 s tween
-    std::function<void(GameObject*)> setStart;         // run after the tween is made, before it plays
+    std::function<TweenHandle(GameObject*)> make;  // a 1 s tween
+    std::function<void(GameObject*)> setStart;     // run after the tween is made, before it plays
     std::function<Vec3(GameObject*)> read;
     Vec3 start, midDefault, midLinear, end;
     bool exactEnd;
@@ -79,14 +79,15 @@ std::vector<KindCase> KindCases() {
          Vec3(106, 0, 0), Vec3(110, 0, 0), true},
         {"LocalMove", [](GameObject* o) { return Tween::LocalMove(o, Vec3(0, 8, 0), 1); },
          [](GameObject* o) { o->transform().SetLocalPosition(Vec3(0, 4, 0)); },
-         [](GameObject* o) { return o->transform().localPosition(); }, Vec3(0, 4, 0), Vec3(0, 7, 0), Vec3(0, 6, 0),
-         Vec3(0, 8, 0), true},
+         [](GameObject* o) { return o->transform().localPosition(); }, Vec3(0, 4, 0), Vec3(0, 7, 0),
+         Vec3(0, 6, 0), Vec3(0, 8, 0), true},
         {"Scale", [](GameObject* o) { return Tween::Scale(o, 4.0f, 1); },
          [](GameObject* o) { o->transform().SetLocalScale(Vec3(2)); },
-         [](GameObject* o) { return o->transform().localScale(); }, Vec3(2), Vec3(3.5f), Vec3(3), Vec3(4), true},
+         [](GameObject* o) { return o->transform().localScale(); }, Vec3(2), Vec3(3.5f), Vec3(3), Vec3(4),
+         true},
         {"Rotate", [](GameObject* o) { return Tween::Rotate(o, Vec3(0, 100, 0), 1); },
-         [](GameObject* o) { o->transform().SetEulerAngles(Vec3(0, 20, 0)); }, yaw, Vec3(0, 20, 0), Vec3(0, 80, 0),
-         Vec3(0, 60, 0), Vec3(0, 100, 0), false},
+         [](GameObject* o) { o->transform().SetEulerAngles(Vec3(0, 20, 0)); }, yaw, Vec3(0, 20, 0),
+         Vec3(0, 80, 0), Vec3(0, 60, 0), Vec3(0, 100, 0), false},
         {"LocalRotate", [](GameObject* o) { return Tween::LocalRotate(o, Vec3(0, 100, 0), 1); },
          [](GameObject* o) { o->transform().SetLocalEulerAngles(Vec3(0, 20, 0)); }, localYaw, Vec3(0, 20, 0),
          Vec3(0, 80, 0), Vec3(0, 60, 0), Vec3(0, 100, 0), false},
@@ -94,15 +95,16 @@ std::vector<KindCase> KindCases() {
         {"LookAt", [](GameObject* o) { return Tween::LookAt(o, Vec3(110, 0, 0), 1); },
          [](GameObject* o) { o->transform().SetEulerAngles(Vec3(0, 20, 0)); }, yaw, Vec3(0, 20, 0),
          Vec3(0, 72.5f, 0), Vec3(0, 55, 0), Vec3(0, 90, 0), false},
-        {"Size",
-         [](GameObject* o) { return Tween::Size(o->AddComponent<TweenTestRect>(), Vec2(30, 50), 1); },
+        {"Size", [](GameObject* o) { return Tween::Size(o->AddComponent<TweenTestRect>(), Vec2(30, 50), 1); },
          [](GameObject* o) { o->GetComponent<TweenTestRect>()->SetSizeDelta(Vec2(10, 10)); },
-         [](GameObject* o) { return Vec3(o->GetComponent<TweenTestRect>()->sizeDelta(), 0); }, Vec3(10, 10, 0),
-         Vec3(25, 40, 0), Vec3(20, 30, 0), Vec3(30, 50, 0), true},
+         [](GameObject* o) { return Vec3(o->GetComponent<TweenTestRect>()->sizeDelta(), 0); },
+         Vec3(10, 10, 0), Vec3(25, 40, 0), Vec3(20, 30, 0), Vec3(30, 50, 0), true},
     };
 }
 
-void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TweenKinds : public ::testing::TestWithParam<std::tuple<KindCase, bool>> {};
 
@@ -144,7 +146,8 @@ TEST_P(TweenKinds, StartMiddleEndAndCallbacks) {
     EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, TweenKinds, ::testing::Combine(::testing::ValuesIn(KindCases()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(All, TweenKinds,
+                         ::testing::Combine(::testing::ValuesIn(KindCases()), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Linear" : "DefaultEase");
@@ -278,7 +281,8 @@ TEST_F(Tweens, CallbackStartsANewSequenceOnTheSameTarget) {
             .OnComplete(Note("done"));
     });
     game.Step(32);
-    EXPECT_EQ(log, (std::vector<std::string>{"leg@17", "done@32"}));  // started in the tween phase: plays from the next frame
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "leg@17", "done@32"}));  // started in the tween phase: plays from the next frame
     EXPECT_EQ(local(), Vec3(2, 2, 0));
 }
 
@@ -292,7 +296,8 @@ TEST_F(Tweens, KillOfOneObjectWithAndWithoutCompleting) {
     Tween::LocalMove(other, Vec3(0, 5, 0), 1).OnComplete(Note("other"));
     game.Step(8);
     EXPECT_EQ(Tween::Kill(g, true), 2);  // the move and the sequence (through its first leg)
-    EXPECT_EQ(log, (std::vector<std::string>{"move start@1", "leg1@1", "move end@8", "leg2@8", "sequence@8"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"move start@1", "leg1@1", "move end@8", "leg2@8", "sequence@8"}));
     EXPECT_EQ(local(), Vec3(1, 0, 0));
     EXPECT_EQ(g->transform().localScale(), Vec3(2));
     EXPECT_EQ(other->transform().localScale(), Vec3(3));
@@ -398,7 +403,9 @@ TEST_F(Tweens, SceneUnloadDropsEverything) {
 }
 
 TEST_F(Tweens, MissingTargetGivesAnInactiveHandle) {
-    TweenHandle h = Tween::Move(static_cast<GameObject*>(nullptr), Vec3(1), 1).SetEase(Ease::Linear).OnComplete(Note("x"));
+    TweenHandle h = Tween::Move(static_cast<GameObject*>(nullptr), Vec3(1), 1)
+                        .SetEase(Ease::Linear)
+                        .OnComplete(Note("x"));
     EXPECT_FALSE(h.isActive());
     SequenceHandle s = Tween::Sequence().Append(h).OnComplete(Note("empty"));
     h.Kill(true);
@@ -425,7 +432,8 @@ TEST_F(Tweens, TimeScaleStopsAndSpeedsTweens) {
 
 TEST_F(Tweens, EndlessPulseRestartsFromItsStartValue) {
     g->transform().SetLocalScale(Vec3(1));
-    TweenHandle pulse = Tween::Scale(g, 1.2f, 0.5f).SetLoops(-1).OnStart(Note("start")).OnComplete(Note("end"));
+    TweenHandle pulse =
+        Tween::Scale(g, 1.2f, 0.5f).SetLoops(-1).OnStart(Note("start")).OnComplete(Note("end"));
     for (int loop = 0; loop < 10; ++loop) {
         game.Step(16);
         ExpectNear(g->transform().localScale(), Vec3(1.15f));  // out-quad at half time
@@ -439,7 +447,8 @@ TEST_F(Tweens, EndlessPulseRestartsFromItsStartValue) {
 }
 
 TEST_F(Tweens, CountedLoopsCompleteOnce) {
-    TweenHandle h = Tween::LocalMove(g, Vec3(3, 0, 0), 0.25f).SetLoops(3).SetEase(Ease::Linear).OnComplete(Note("end"));
+    TweenHandle h =
+        Tween::LocalMove(g, Vec3(3, 0, 0), 0.25f).SetLoops(3).SetEase(Ease::Linear).OnComplete(Note("end"));
     game.Step(24);
     ExpectNear(local(), Vec3(1.5f, 0, 0));  // halfway through the second play
     game.Step(23);
@@ -465,7 +474,8 @@ TEST_F(Tweens, ShakesEndExactlyWhereTheyStarted) {
         const float off = std::abs(s.y - scale.y);
         if (f <= 10) early = std::max(early, off);
         if (f >= 22) late = std::max(late, off);
-        angle = std::max(angle, glm::degrees(glm::angle(glm::inverse(rotation) * g->transform().localRotation())));
+        angle = std::max(angle,
+                         glm::degrees(glm::angle(glm::inverse(rotation) * g->transform().localRotation())));
     }
     EXPECT_GT(early, 0.1f);
     EXPECT_LT(late, early);  // fading out

@@ -29,7 +29,7 @@ const char* kLayout = R"({"objects": [{"name": "Hud", "components": [{"type": "C
 ]}]})";
 
 class RectTransformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         game.engine().Service<Screen>().SetSize(540, 960);
         ASSERT_TRUE(game.LoadJson(kLayout));

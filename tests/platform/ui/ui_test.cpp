@@ -18,7 +18,7 @@ namespace {
 // Drawn only where its mask is not, like the game's inverted-mask image.
 class OutsideMaskImage : public UiImage {
     HIVE_COMPONENT(OutsideMaskImage)
-public:
+  public:
     UiMaterial MaterialForRendering() const override {
         UiMaterial m = UiImage::MaterialForRendering();
         m.stencilComp = StencilComparison::NotEqual;
@@ -29,25 +29,28 @@ HIVE_REGISTER_COMPONENT(OutsideMaskImage);
 
 std::string Widget(const char* name, const char* type, int x, int y, int w, int h, const char* extra = "",
                    const char* children = "") {
-    return Str(R"({"name": ")", name, R"(", )", extra, R"("components": [{"type": "RectTransform", "_sizeDelta": [)", w,
-               ", ", h, R"(], "_anchoredPosition": [)", x, ", ", y, R"(]}, {"type": ")", type, R"("}], "children": [)",
+    return Str(R"({"name": ")", name, R"(", )", extra,
+               R"("components": [{"type": "RectTransform", "_sizeDelta": [)", w, ", ", h,
+               R"(], "_anchoredPosition": [)", x, ", ", y, R"(]}, {"type": ")", type, R"("}], "children": [)",
                children, "]}");
 }
 
 TEST(Ui, TouchesHitTheFrontmostGraphicThatTakesThem) {
     TestGame game;  // a 1080 x 1920 screen: canvas units are pixels, (0, 0) the screen's centre
     const std::string front = Str(R"({"name": "Front", "components": [{"type": "Canvas", "_sortingOrder": 1}],
-        "children": [)", Widget("Popup", "UiImage", 160, 160, 100, 100), "]}");
-    const std::string back = Str(R"({"name": "Back", "components": [{"type": "Canvas"}], "children": [)",
-        Widget("Panel", "UiImage", 0, 0, 400, 400, "", Widget("Icon", "UiImage", 0, 0, 100, 100).c_str()), ",",
-        Widget("Later", "UiImage", 150, 0, 100, 100), ",", Widget("Label", "Text", -150, 0, 100, 100), ",",
-        Widget("Hidden", "UiImage", 0, 150, 100, 100, R"("active": false, )"), ",",
+        "children": [)",
+                                  Widget("Popup", "UiImage", 160, 160, 100, 100), "]}");
+    const std::string back = Str(
+        R"({"name": "Back", "components": [{"type": "Canvas"}], "children": [)",
+        Widget("Panel", "UiImage", 0, 0, 400, 400, "", Widget("Icon", "UiImage", 0, 0, 100, 100).c_str()),
+        ",", Widget("Later", "UiImage", 150, 0, 100, 100), ",", Widget("Label", "Text", -150, 0, 100, 100),
+        ",", Widget("Hidden", "UiImage", 0, 150, 100, 100, R"("active": false, )"), ",",
         R"({"name": "NoTarget", "components": [{"type": "RectTransform", "_anchoredPosition": [0, -150]},
             {"type": "UiImage", "_raycastTarget": false}]},)",
         R"({"name": "Window", "components": [{"type": "RectTransform", "_sizeDelta": [200, 200],
             "_anchoredPosition": [0, -500]}, {"type": "UiImage"}, {"type": "Mask"}], "children": [)",
-        Widget("Inside", "UiImage", 0, 0, 400, 100), ",", Widget("Outside", "OutsideMaskImage", 0, 0, 600, 600),
-        "]}]}");
+        Widget("Inside", "UiImage", 0, 0, 400, 100), ",",
+        Widget("Outside", "OutsideMaskImage", 0, 0, 600, 600), "]}]}");
     ASSERT_TRUE(game.LoadJson(Str(R"({"objects": [)", front, ",", back, "]}")));
     const UiSystem& ui = game.engine().Service<UiSystem>();
     struct Case {
@@ -98,12 +101,13 @@ const char* kButtons = R"({"objects": [
 ]})";
 
 class ButtonTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(game.LoadJson(kButtons));
         clicks = game.Get<Button>("Buy")->onClick.Subscribe([this] { ++buyClicks; });
         lockedClicks_ = game.Get<Button>("Locked")->onClick.Subscribe([this] { ++lockedClicks; });
-        selects = game.Get<TapSelectable>("Hive")->Selected.Subscribe([this](TapSelectable*) { ++hiveSelects; });
+        selects =
+            game.Get<TapSelectable>("Hive")->Selected.Subscribe([this](TapSelectable*) { ++hiveSelects; });
     }
     Input& input() { return game.engine().Service<Input>(); }
     // Down at one point, up at another a frame later.
@@ -187,12 +191,14 @@ TEST(Ui, AWorldSpaceCanvasSitsOverItsWorldPoint) {
     }
     game.Get<Camera>("Cam")->SetEnabled(false);
     EXPECT_EQ(game.Get<RectTransform>("Tag")->ScreenRect(), ScreenRect{});
-    EXPECT_EQ(game.engine().Service<UiSystem>().Raycast(Vec2(0, 0)), nullptr) << "without a camera it is nowhere";
+    EXPECT_EQ(game.engine().Service<UiSystem>().Raycast(Vec2(0, 0)), nullptr)
+        << "without a camera it is nowhere";
 }
 
 TEST(Ui, SliderKeepsItsValueInRangeAndItsFillInStep) {
     TestGame game;
-    ASSERT_TRUE(game.LoadJson(R"({"objects": [{"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+    ASSERT_TRUE(
+        game.LoadJson(R"({"objects": [{"name": "Hud", "components": [{"type": "Canvas"}], "children": [
       {"name": "Bar", "components": [{"type": "RectTransform", "_sizeDelta": [400, 40]},
         {"type": "Slider", "_maxValue": 20, "_value": 5, "_fillRect": "Fill:RectTransform"}],
        "children": [{"name": "Fill", "components": [{"type": "RectTransform", "_anchorMin": [0, 0], "_anchorMax": [1, 1],
@@ -202,7 +208,8 @@ TEST(Ui, SliderKeepsItsValueInRangeAndItsFillInStep) {
     struct Case {
         float max, value, shown, fillWidth;
     };
-    const Case cases[] = {{20, 5, 5, 100}, {20, 20, 20, 400}, {20, -2, 0, 0}, {10, 30, 10, 400}, {0, 3, 0, 0}};
+    const Case cases[] = {
+        {20, 5, 5, 100}, {20, 20, 20, 400}, {20, -2, 0, 0}, {10, 30, 10, 400}, {0, 3, 0, 0}};
     for (const Case& c : cases) {
         slider->SetMaxValue(c.max);
         slider->SetValue(c.value);
