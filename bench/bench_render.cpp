@@ -7,7 +7,8 @@
 //  - BM_RenderDrawList: the renderer alone on an equivalent hand-made draw list.
 // `draw_calls` counts the renderer's own glDraw* calls; glFinish makes the times the ones
 // the (software) rasteriser needs. `allocs_per_frame` counts heap allocations in the step
-// once warm (by the replaced operator new below; the driver's own C allocations are not seen).
+// once warm (by the operator new of allocation_counter.h; the driver's C allocations are not
+// seen).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <new>
 
+#include "allocation_counter.h"
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
@@ -36,35 +38,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
 
-namespace {
-// Atomic: the driver may allocate from its own threads.
-std::atomic<size_t> g_allocations{0};
-}  // namespace
-
-// g++ pairs the replaced operators with malloc/free itself and would warn of a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+namespace {}  // namespace
 
 namespace hive {
 namespace {
