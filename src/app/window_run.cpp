@@ -111,8 +111,11 @@ int RunGame(const CommandLine& cl) {
     std::string whyNot;
     std::unique_ptr<SdlWindow> window = SdlWindow::Create(options, &whyNot);
     if (!window) {
-        Log::Warn(whyNot + "; running headless");
-        return RunHeadless(cl);
+        // Nothing to watch: the autoplayer plays instead, so the run shows the game working.
+        Log::Warn(whyNot + "; the autoplayer plays headless");
+        CommandLine headless = cl;
+        headless.autoplay = true;
+        return RunHeadless(headless);
     }
     return RunWindow(cl, *window);
 }

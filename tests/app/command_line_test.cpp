@@ -199,10 +199,11 @@ TEST(Program, ScreenshotsHeadlessAndInAWindowAndOneLineWhenNoneCanBeMade) {
     EXPECT_EQ(RunBinary("--headless --frames 3" + save, &out, noGl), 0)
         << "no screenshot asked, no failure: " << out;
 
-    // No display: one line, then the headless run.
+    // No display: one line, then the autoplayer's headless run.
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
     EXPECT_EQ(RunBinary("--frames 3" + save, &out, noDisplay), 0) << out;
     EXPECT_NE(out.find("no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("the autoplayer plays headless"), std::string::npos) << out;
     EXPECT_NE(out.find("3 frames of"), std::string::npos) << out;
     EXPECT_EQ(CountLines(out), 2) << out;
 
