@@ -17,6 +17,7 @@
 #include "presentation/camera_zoom.h"
 #include "progress/store_keys.h"
 #include "support/image_compare.h"
+#include "support/render_fixture.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -166,12 +167,8 @@ TEST(TutorialLook, TheFirstStageMatchesItsGolden) {
     game.engine().Service<Screen>().SetSize(270, 480);
     ASSERT_TRUE(game.LoadBuildIndex(0));
     game.StepSeconds(0.5);
-    auto& render = game.engine().Service<RenderService>();
-    render.SetContext(context.get());
-    game.Step();
     Image shot;
-    ASSERT_TRUE(render.ReadPixels(shot));
-    render.SetContext(nullptr);
+    ASSERT_TRUE(test::DrawNextFrame(game.engine(), *context, shot));
     test::ExpectMatchesGolden(shot, "level/golden", "tutorial_connection_stage", 12, 0.01);
 }
 

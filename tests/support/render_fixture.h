@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "platform/device/offscreen_gl_context.h"
+#include "platform/engine.h"
+#include "platform/render/render_service.h"
 #include "platform/render/renderer.h"
 
 namespace hive::test {
@@ -16,6 +18,17 @@ inline glm::quat EulerDegrees(float x, float y, float z) {
     return glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0)) *
            glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0)) *
            glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
+}
+
+// Draws the engine's next frame into `context` and reads it back; the game's own run draws
+// nowhere, so the context is lent for that frame only.
+inline bool DrawNextFrame(Engine& engine, GlContext& context, Image& shot) {
+    auto& render = engine.Service<RenderService>();
+    render.SetContext(&context);
+    engine.RunFrames(1);
+    const bool read = render.ReadPixels(shot);
+    render.SetContext(nullptr);
+    return read;
 }
 
 class RenderFixture : public ::testing::Test {

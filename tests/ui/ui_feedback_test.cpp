@@ -18,6 +18,7 @@
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
 #include "support/image_compare.h"
+#include "support/render_fixture.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -135,12 +136,8 @@ TEST(UIFeedbackLook, ALevelUpLabelMatchesItsGolden) {
     game.StepSeconds(1.5);
     game.Get<Beehive>("Beehive_1")->UpgradeBeehive(false);
     game.StepSeconds(0.5 + 0.5);
-    auto& render = game.engine().Service<RenderService>();
-    render.SetContext(context.get());
-    game.Step();
     Image shot;
-    ASSERT_TRUE(render.ReadPixels(shot));
-    render.SetContext(nullptr);
+    ASSERT_TRUE(test::DrawNextFrame(game.engine(), *context, shot));
     test::ExpectMatchesGolden(shot, "ui/golden", "level_up_label", 12, 0.01);
 }
 
