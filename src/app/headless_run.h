@@ -11,7 +11,7 @@ namespace hive {
 int RunHeadless(const CommandLine& cl);
 
 class StateReport;
-// Writes the report where --state-json asked; false, saying why on stderr, when it cannot.
+// Writes the report where --state-json asked; false, saying why in the log, when it cannot.
 bool WriteStateReport(const StateReport& report, const std::string& path);
 
 // The engine a run plays in: the save file, the seed, and the virtual or the real clock.
