@@ -40,6 +40,26 @@ void FlowersStorage::SpawnAllFlowers(int32_t flowersCount, ZoneColor color) {
         Vec3 p = GetRandomPointInSphere();
         p.y = height;
         flower->transform().SetPosition(p);
+        // A zone bought while hidden keeps its field hidden until it shows.
+        if (!gameObject().activeInHierarchy()) flower->gameObject().SetActive(false);
+    }
+}
+
+void FlowersStorage::OnEnable() {
+    ShowStandingFlowers(true);
+}
+
+void FlowersStorage::OnDisable() {
+    // Going with its island: the flowers go with theirs.
+    if (!gameObject().destroyPending()) ShowStandingFlowers(false);
+}
+
+void FlowersStorage::ShowStandingFlowers(bool shown) {
+    if (_state != State::Open) return;
+    for (const Ref<Flower>& ref : _flowers) {
+        Flower* flower = ref.get();
+        if (!flower || flower->Storage() != this || flower->gameObject().destroyPending()) continue;
+        flower->gameObject().SetActive(shown);
     }
 }
 

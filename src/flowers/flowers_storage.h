@@ -37,6 +37,10 @@ class FlowersStorage : public Component {
     void Reflect(FieldVisitor& v) override { v("_flowersArea", _flowersArea); }
     // Takes the spawn radius from the area.
     void OnCreate() override;
+    // The flowers stand in the pool's folder, not under the zone: a zone that is hidden (as the
+    // first lessons hide one) hides its standing flowers with it and shows them again after.
+    void OnEnable() override;
+    void OnDisable() override;
 
     // Fills the zone: flowersCount flowers of the colour, and a pick ratio of
     // flowersCount / zonePetalsCost. A count of pieces of zero or less (a zone restored empty,
@@ -71,6 +75,7 @@ class FlowersStorage : public Component {
     enum class State { Empty, Open, Cleared };
 
     void SpawnAllFlowers(int32_t flowersCount, ZoneColor color);
+    void ShowStandingFlowers(bool shown);
     // A point on the area's disc (named for the sphere it once was).
     Vec3 GetRandomPointInSphere();
     bool IsOwnCollider(const Collider* collider) const;

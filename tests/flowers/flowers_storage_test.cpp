@@ -186,6 +186,40 @@ TEST_F(FlowersStorageTest, RatioTwoReleasesEveryPickAndClearingSendsTheRestBack)
     }
 }
 
+TEST_F(FlowersStorageTest, AHiddenZoneHidesItsStandingFlowersAndOnlyThose) {
+    FlowersStorage* s = Meadow();
+    s->SetupStorage(4, 4, ZoneColor::Yellow);  // every pick is a flower's last
+    Flower* sinking = At(s, 0);
+    s->PickFlowerPetal(sinking);
+    std::vector<Flower*> standing;
+    for (const auto& f : s->Flowers()) standing.push_back(f.get());
+    ASSERT_EQ(standing.size(), 3u);
+
+    s->gameObject().SetActive(false);
+    for (Flower* f : standing) EXPECT_FALSE(f->gameObject().activeSelf());
+    EXPECT_TRUE(sinking->gameObject().activeSelf());  // finishes its sinking where it is
+    s->gameObject().SetActive(true);
+    for (Flower* f : standing) EXPECT_TRUE(f->gameObject().activeSelf());
+
+    // Once cleared the storage holds none: pooled flowers stay idle whatever the zone does.
+    s->ReleaseAllFlowers();
+    s->gameObject().SetActive(false);
+    s->gameObject().SetActive(true);
+    for (Flower* f : standing) {
+        EXPECT_TRUE(Idle(f));
+        EXPECT_FALSE(f->gameObject().activeSelf());
+    }
+
+    // A zone bought while hidden shows its field only with itself.
+    FlowersStorage* orchard = Orchard();
+    orchard->gameObject().SetActive(false);
+    orchard->SetupStorage(2, 4, ZoneColor::Blue);
+    ASSERT_EQ(orchard->Flowers().size(), 2u);
+    for (const auto& f : orchard->Flowers()) EXPECT_FALSE(f->gameObject().activeSelf());
+    orchard->gameObject().SetActive(true);
+    for (const auto& f : orchard->Flowers()) EXPECT_TRUE(f->gameObject().activeSelf());
+}
+
 TEST_F(FlowersStorageTest, ChoosesTheNearestFreeFlowerTheEarlierOnATie) {
     FlowersStorage* s = Meadow();
     s->SetupStorage(4, 40, ZoneColor::Blue);
