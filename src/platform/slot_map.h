@@ -1,8 +1,8 @@
 #pragma once
 // SlotMap<T>: the engine's one id scheme. Values live in slots; an id names a slot index and
 // the slot's generation, so an id kept after its value was erased finds nothing instead of a
-// newcomer in the same slot. Scene objects, sound voices and routines all hand out ids made
-// here (ObjectId, VoiceId and the routine handles are SlotIds).
+// newcomer in the same slot. Scene objects, sound voices, routines and tweens all hand out ids
+// made here (ObjectId, VoiceId and the routine and tween handles are SlotIds).
 //
 // Slot 0 is never handed out, so the default id is the null id. Erasing frees the slot for
 // reuse and bumps its generation (skipping 0, so a wrapped generation never matches a null or
@@ -67,6 +67,11 @@ class SlotMap {
 
     size_t size() const { return _live; }
     bool empty() const { return _live == 0; }
+    // Lays out room for n values at once, so that the first n inserts allocate nothing.
+    void Reserve(size_t n) {
+        _slots.reserve(n + 1);
+        _free.reserve(n);
+    }
 
     // Calls fn(SlotId, T&) for every live value in slot order; fn may erase the value it is
     // given (and then not touch it again), but inserts nothing.

@@ -64,18 +64,17 @@ float CleanDuration(float seconds) {
 // ---------------------------------------------------------------- handles
 
 TweenHandle TweenHandle::SetEase(Ease ease) const {
-    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) r->ease = ease;
+    if (auto* r = _service ? _service->Find(_id) : nullptr) r->ease = ease;
     return *this;
 }
 
 TweenHandle TweenHandle::SetLoops(int loops) const {
-    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr)
-        r->loops = loops < 0 ? -1 : std::max(1, loops);
+    if (auto* r = _service ? _service->Find(_id) : nullptr) r->loops = loops < 0 ? -1 : std::max(1, loops);
     return *this;
 }
 
 TweenHandle TweenHandle::SetSnapping(bool snap) const {
-    if (auto* r = _service ? _service->Find(_slot, _generation) : nullptr) {
+    if (auto* r = _service ? _service->Find(_id) : nullptr) {
         r->flags =
             static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
     }
@@ -83,71 +82,68 @@ TweenHandle TweenHandle::SetSnapping(bool snap) const {
 }
 
 TweenHandle TweenHandle::OnStart(TweenCallback fn) const {
-    if (_service && _service->Find(_slot, _generation)) _service->_slots[_slot].onStart = std::move(fn);
+    if (_service && _service->Find(_id)) _service->_slots.Get(_id)->onStart = std::move(fn);
     return *this;
 }
 
 TweenHandle TweenHandle::OnComplete(TweenCallback fn) const {
-    if (_service && _service->Find(_slot, _generation)) _service->_slots[_slot].onComplete = std::move(fn);
+    if (_service && _service->Find(_id)) _service->_slots.Get(_id)->onComplete = std::move(fn);
     return *this;
 }
 
 bool TweenHandle::isActive() const {
-    const auto* r = _service ? _service->Find(_slot, _generation) : nullptr;
+    const auto* r = _service ? _service->Find(_id) : nullptr;
     return r && !(r->flags & TweenService::kFinished);
 }
 
 void TweenHandle::Kill(bool complete) const {
-    if (!_service || !_service->Find(_slot, _generation)) return;
-    _service->KillTween(_service->_slots[_slot].dense, complete);
+    if (!_service || !_service->Find(_id)) return;
+    _service->KillTween(_service->_slots.Get(_id)->dense, complete);
 }
 
 SequenceHandle SequenceHandle::Append(TweenHandle tween) const {
-    if (_service)
-        _service->AppendMember(_slot, _generation, tween._slot,
-                               tween._service == _service ? tween._generation : 0);
+    if (_service) _service->AppendMember(_id, tween._service == _service ? tween._id : SlotId{});
     return *this;
 }
 
 SequenceHandle SequenceHandle::AppendInterval(float seconds) const {
-    if (_service && _service->FindSequence(_slot, _generation)) {
+    if (_service && _service->FindSequence(_id)) {
         TweenHandle pause = _service->Create(TweenService::Kind::Interval, {}, {}, Vec4(0), seconds);
-        _service->AppendMember(_slot, _generation, pause._slot, pause._generation);
+        _service->AppendMember(_id, pause._id);
     }
     return *this;
 }
 
 SequenceHandle SequenceHandle::AppendCallback(TweenCallback fn) const {
-    if (_service && _service->FindSequence(_slot, _generation)) {
+    if (_service && _service->FindSequence(_id)) {
         TweenHandle call =
             _service->Create(TweenService::Kind::Call, {}, {}, Vec4(0), 0).OnStart(std::move(fn));
-        _service->AppendMember(_slot, _generation, call._slot, call._generation);
+        _service->AppendMember(_id, call._id);
     }
     return *this;
 }
 
 SequenceHandle SequenceHandle::OnStart(TweenCallback fn) const {
-    if (_service && _service->FindSequence(_slot, _generation))
-        _service->_sequenceSlots[_slot].onStart = std::move(fn);
+    if (_service && _service->FindSequence(_id)) _service->_sequenceSlots.Get(_id)->onStart = std::move(fn);
     return *this;
 }
 
 SequenceHandle SequenceHandle::OnComplete(TweenCallback fn) const {
-    if (_service && _service->FindSequence(_slot, _generation))
-        _service->_sequenceSlots[_slot].onComplete = std::move(fn);
+    if (_service && _service->FindSequence(_id))
+        _service->_sequenceSlots.Get(_id)->onComplete = std::move(fn);
     return *this;
 }
 
 bool SequenceHandle::isActive() const {
-    return _service && _service->FindSequence(_slot, _generation);
+    return _service && _service->FindSequence(_id);
 }
 
 float SequenceHandle::duration() const {
-    return _service ? _service->SequenceDuration(_slot, _generation) : 0.0f;
+    return _service ? _service->SequenceDuration(_id) : 0.0f;
 }
 
 void SequenceHandle::Kill(bool complete) const {
-    if (_service && _service->FindSequence(_slot, _generation)) _service->KillSequence(_slot, complete);
+    if (_service && _service->FindSequence(_id)) _service->KillSequence(_id, complete);
 }
 
 // ---------------------------------------------------------------- service
@@ -162,20 +158,18 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _tweenCapacity = static_cast<size_t>(std::max(0, tweens));
     _sequenceCapacity = static_cast<size_t>(std::max(0, sequences));
     _tweens.reserve(_tweenCapacity);
-    _slots.reserve(_tweenCapacity);
-    _freeSlots.reserve(_tweenCapacity);
+    _slots.Reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
-    _sequenceSlots.reserve(_sequenceCapacity);
-    _freeSequenceSlots.reserve(_sequenceCapacity);
+    _sequenceSlots.Reserve(_sequenceCapacity);
 }
 
 void TweenService::WarnIfOverCapacity() {
-    if (!_warnedTweens && _slots.size() - _freeSlots.size() > _tweenCapacity) {
+    if (!_warnedTweens && _slots.size() > _tweenCapacity) {
         _warnedTweens = true;
         Log::Warn(
             Str("tweens: more than ", _tweenCapacity, " at once; storage grows past the capacity setting"));
     }
-    if (!_warnedSequences && _sequenceSlots.size() - _freeSequenceSlots.size() > _sequenceCapacity) {
+    if (!_warnedSequences && _sequenceSlots.size() > _sequenceCapacity) {
         _warnedSequences = true;
         Log::Warn(Str("tweens: more than ", _sequenceCapacity,
                       " sequences at once; storage grows past the capacity setting"));
@@ -197,38 +191,27 @@ void TweenService::OnSceneUnloaded() {
     KillAll();
 }
 
-TweenService::Record* TweenService::Find(uint32_t slot, uint32_t generation) {
-    if (slot >= _slots.size()) return nullptr;
-    const Slot& s = _slots[slot];
-    if (s.generation != generation || s.dense == kNone) return nullptr;
-    Record& r = _tweens[s.dense];
+TweenService::Record* TweenService::Find(SlotId tween) {
+    const Slot* s = _slots.Get(tween);
+    if (!s) return nullptr;
+    Record& r = _tweens[s->dense];
     return (r.flags & kAlive) ? &r : nullptr;
 }
 
-TweenService::SequenceRecord* TweenService::FindSequence(uint32_t slot, uint32_t generation) {
-    if (slot >= _sequenceSlots.size()) return nullptr;
-    const SequenceSlot& s = _sequenceSlots[slot];
-    if (s.generation != generation || s.dense == kNone) return nullptr;
-    SequenceRecord& r = _sequences[s.dense];
+TweenService::SequenceRecord* TweenService::FindSequence(SlotId sequence) {
+    const SequenceSlot* s = _sequenceSlots.Get(sequence);
+    if (!s) return nullptr;
+    SequenceRecord& r = _sequences[s->dense];
     return (r.flags & kAlive) ? &r : nullptr;
 }
 
 TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration) {
     if (HasTarget(kind) && !Object::Resolve(target)) return {};
-    uint32_t slot;
-    if (!_freeSlots.empty()) {
-        slot = _freeSlots.back();
-        _freeSlots.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(_slots.size());
-        _slots.emplace_back();
-    }
-    Slot& s = _slots[slot];
+    Slot s;
     s.dense = static_cast<uint32_t>(_tweens.size());
     s.target = target;
     s.object = object;
-    s.sequence = kNone;
-    s.next = kNone;
+    const SlotId id = _slots.Insert(std::move(s));
     Record r;
     r.from = Vec4(0);
     r.to = to;
@@ -245,39 +228,30 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     r.duration = CleanDuration(duration);
     r.invDuration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
     r.loops = 1;
-    r.slot = slot;
+    r.handle = id;
     r.kind = kind;
     r.ease = kDefaultEase;
     r.flags = kAlive;
     r.unused = 0;
     _tweens.push_back(r);
     WarnIfOverCapacity();
-    return TweenHandle(this, slot, s.generation);
+    return TweenHandle(this, id);
 }
 
-void TweenService::FreeSlot(uint32_t slot) {
-    Slot& s = _slots[slot];
-    if (++s.generation == 0) s.generation = 1;
-    s.dense = kNone;
-    s.sequence = kNone;
-    s.next = kNone;
-    s.get = nullptr;
-    s.set = nullptr;
-    // Moved out first: destroying a callback's captures must not find the slot half cleared.
-    TweenCallback a = std::move(s.onStart), b = std::move(s.onComplete);
-    s.onStart = nullptr;
-    s.onComplete = nullptr;
-    _freeSlots.push_back(slot);
+void TweenService::FreeSlot(SlotId tween) {
+    Slot* s = _slots.Get(tween);
+    if (!s) return;
+    // Moved out first and let go of after the erase: destroying a callback's captures may call
+    // back into the service, and must find the handle already gone rather than half cleared.
+    TweenCallback a = std::move(s->onStart), b = std::move(s->onComplete);
+    _slots.Erase(tween);
 }
 
-void TweenService::FreeSequenceSlot(uint32_t slot) {
-    SequenceSlot& s = _sequenceSlots[slot];
-    if (++s.generation == 0) s.generation = 1;
-    s.dense = kNone;
-    TweenCallback a = std::move(s.onStart), b = std::move(s.onComplete);
-    s.onStart = nullptr;
-    s.onComplete = nullptr;
-    _freeSequenceSlots.push_back(slot);
+void TweenService::FreeSequenceSlot(SlotId sequence) {
+    SequenceSlot* s = _sequenceSlots.Get(sequence);
+    if (!s) return;
+    TweenCallback a = std::move(s->onStart), b = std::move(s->onComplete);
+    _sequenceSlots.Erase(sequence);
 }
 
 void TweenService::Fire(TweenCallback& stored) {
@@ -325,8 +299,8 @@ TweenHandle TweenService::ShakeScale(TweenTarget target, float duration, Vec3 st
 
 void TweenService::SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness,
                               bool fadeOut) {
-    if (!Find(h._slot, h._generation)) return;
-    Slot& s = _slots[h._slot];
+    if (!Find(h._id)) return;
+    Slot& s = *_slots.Get(h._id);
     // Each shake its own seed, from a sequence of our own: the game's random draws stay as they were.
     _shakeSeed = _shakeSeed * 747796405u + 2891336453u;
     s.seed = _shakeSeed;
@@ -341,33 +315,26 @@ TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Se
     if (!target || !get || !set) return {};
     TweenHandle h =
         Create(Kind::Vec2Property, target->id(), target->gameObject().id(), Vec4(end, 0, 0), duration);
-    if (Find(h._slot, h._generation)) {
-        _slots[h._slot].get = get;
-        _slots[h._slot].set = set;
+    if (Find(h._id)) {
+        Slot& s = *_slots.Get(h._id);
+        s.get = get;
+        s.set = set;
     }
     return h;
 }
 
 SequenceHandle TweenService::Sequence() {
-    uint32_t slot;
-    if (!_freeSequenceSlots.empty()) {
-        slot = _freeSequenceSlots.back();
-        _freeSequenceSlots.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(_sequenceSlots.size());
-        _sequenceSlots.emplace_back();
-    }
-    SequenceSlot& s = _sequenceSlots[slot];
+    SequenceSlot s;
     s.dense = static_cast<uint32_t>(_sequences.size());
-    _sequences.push_back(SequenceRecord{slot, kAlive, kNone, kNone, kNone, kNone, ObjectId{}});
+    const SlotId id = _sequenceSlots.Insert(std::move(s));
+    _sequences.push_back(SequenceRecord{id, kAlive, {}, {}, {}, kNone, ObjectId{}});
     WarnIfOverCapacity();
-    return SequenceHandle(this, slot, s.generation);
+    return SequenceHandle(this, id);
 }
 
-void TweenService::AppendMember(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t tweenSlot,
-                                uint32_t tweenGeneration) {
-    SequenceRecord* s = FindSequence(sequenceSlot, sequenceGeneration);
-    Record* t = Find(tweenSlot, tweenGeneration);
+void TweenService::AppendMember(SlotId sequence, SlotId tween) {
+    SequenceRecord* s = FindSequence(sequence);
+    Record* t = Find(tween);
     if (!s || !t) return;  // a tween whose target was already gone leaves nothing to append
     if (t->flags & kInSequence) {
         Log::Warn("tweens: a tween can belong to one sequence only; the second append is ignored");
@@ -378,31 +345,31 @@ void TweenService::AppendMember(uint32_t sequenceSlot, uint32_t sequenceGenerati
         return;
     }
     t->flags |= kInSequence;
+    Slot& ts = *_slots.Get(tween);
     if (HasTarget(t->kind)) {
         if (!s->target) {
-            s->target = _slots[tweenSlot].target;
-        } else if (!(s->target == _slots[tweenSlot].target)) {
+            s->target = ts.target;
+        } else if (!(s->target == ts.target)) {
             s->flags |= kMixedTargets;
         }
     }
-    Slot& ts = _slots[tweenSlot];
-    ts.sequence = sequenceSlot;
-    ts.next = kNone;
-    if (s->last == kNone) {
-        s->first = s->last = s->current = tweenSlot;
+    ts.sequence = sequence;
+    ts.next = {};
+    if (!s->last) {
+        s->first = s->last = s->current = tween;
     } else {
-        _slots[s->last].next = tweenSlot;
-        s->last = tweenSlot;
-        if (s->current == kNone) s->current = tweenSlot;
+        _slots.Get(s->last)->next = tween;
+        s->last = tween;
+        if (!s->current) s->current = tween;
     }
 }
 
-float TweenService::SequenceDuration(uint32_t sequenceSlot, uint32_t sequenceGeneration) {
-    const SequenceRecord* s = FindSequence(sequenceSlot, sequenceGeneration);
+float TweenService::SequenceDuration(SlotId sequence) {
+    const SequenceRecord* s = FindSequence(sequence);
     if (!s) return 0;
     float total = 0;
-    for (uint32_t m = s->first; m != kNone; m = _slots[m].next) {
-        const Record& r = _tweens[_slots[m].dense];
+    for (SlotId m = s->first; m; m = _slots.Get(m)->next) {
+        const Record& r = _tweens[_slots.Get(m)->dense];
         total += r.duration * static_cast<float>(r.loops > 1 ? r.loops : 1);
     }
     return total;
@@ -414,7 +381,7 @@ void TweenService::KillTween(uint32_t index, bool complete) {
     Record& t = _tweens[index];
     if (!(t.flags & kAlive)) return;
     if (t.flags & kInSequence) {
-        KillSequence(_slots[t.slot].sequence, complete);
+        KillSequence(_slots.Get(t.handle)->sequence, complete);
     } else if (complete) {
         CompleteTween(index);
     } else {
@@ -426,18 +393,17 @@ void TweenService::CompleteTween(uint32_t index) {
     Record* t = &_tweens[index];
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
+    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
         t->flags &= static_cast<uint8_t>(~kAlive);
         return;
     }
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(*t, o);
-        const uint32_t slot = t->slot;
-        Fire(_slots[slot].onStart);
+        Fire(_slots.Get(t->handle)->onStart);
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
-        if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
+        if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
             t->flags &= static_cast<uint8_t>(~kAlive);
             return;
         }
@@ -448,52 +414,53 @@ void TweenService::CompleteTween(uint32_t index) {
     Finish(index);
 }
 
-void TweenService::KillSequence(uint32_t sequenceSlot, bool complete) {
-    if (sequenceSlot >= _sequenceSlots.size() || _sequenceSlots[sequenceSlot].dense == kNone) return;
-    const uint32_t index = _sequenceSlots[sequenceSlot].dense;
+void TweenService::KillSequence(SlotId sequence, bool complete) {
+    const SequenceSlot* ss = _sequenceSlots.Get(sequence);
+    if (!ss) return;
+    const uint32_t index = ss->dense;
     if (!(_sequences[index].flags & kAlive)) return;
     if (!complete || SequenceTargetGone(_sequences[index])) {
-        DropSequence(sequenceSlot);
+        DropSequence(sequence);
         return;
     }
     if (!(_sequences[index].flags & kStarted)) {
         _sequences[index].flags |= kStarted;
-        Fire(_sequenceSlots[sequenceSlot].onStart);
+        Fire(_sequenceSlots.Get(sequence)->onStart);
         if (!(_sequences[index].flags & kAlive)) return;
     }
     // Sequences do not move while this runs: only the sweep moves them, and it never runs
     // inside a callback.
-    for (uint32_t m = _sequences[index].current; m != kNone; m = _sequences[index].current) {
-        const uint32_t member = _slots[m].dense;
+    for (SlotId m = _sequences[index].current; m; m = _sequences[index].current) {
+        const uint32_t member = _slots.Get(m)->dense;
         CompleteTween(member);
         if (!(_sequences[index].flags & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
-            DropSequence(sequenceSlot);
+            DropSequence(sequence);
             return;
         }
-        _sequences[index].current = _slots[m].next;
+        _sequences[index].current = _slots.Get(m)->next;
     }
-    EndSequence(sequenceSlot);
+    EndSequence(sequence);
 }
 
-void TweenService::DropSequence(uint32_t sequenceSlot) {
-    SequenceRecord& s = _sequences[_sequenceSlots[sequenceSlot].dense];
+void TweenService::DropSequence(SlotId sequence) {
+    SequenceRecord& s = _sequences[_sequenceSlots.Get(sequence)->dense];
     s.flags &= static_cast<uint8_t>(~kAlive);
-    for (uint32_t m = s.first; m != kNone; m = _slots[m].next) {
-        _tweens[_slots[m].dense].flags &= static_cast<uint8_t>(~kAlive);
+    for (SlotId m = s.first; m; m = _slots.Get(m)->next) {
+        _tweens[_slots.Get(m)->dense].flags &= static_cast<uint8_t>(~kAlive);
     }
 }
 
-void TweenService::EndSequence(uint32_t sequenceSlot) {
-    DropSequence(sequenceSlot);
-    Fire(_sequenceSlots[sequenceSlot].onComplete);
+void TweenService::EndSequence(SlotId sequence) {
+    DropSequence(sequence);
+    Fire(_sequenceSlots.Get(sequence)->onComplete);
 }
 
 bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
     if (!(s.flags & kMixedTargets)) return s.target && !Object::Resolve(s.target);
-    for (uint32_t m = s.first; m != kNone; m = _slots[m].next) {
-        const Record& r = _tweens[_slots[m].dense];
-        if (HasTarget(r.kind) && !Object::Resolve(_slots[r.slot].target)) return true;
+    for (SlotId m = s.first; m; m = _slots.Get(m)->next) {
+        const Slot& member = *_slots.Get(m);
+        if (HasTarget(_tweens[member.dense].kind) && !Object::Resolve(member.target)) return true;
     }
     return false;
 }
@@ -504,7 +471,7 @@ int TweenService::Kill(TweenTarget object, bool complete) {
     const size_t n = _tweens.size();  // tweens started by the callbacks below are not this call's business
     for (size_t i = 0; i < n; ++i) {
         const Record& t = _tweens[i];
-        if (!(t.flags & kAlive) || !(_slots[t.slot].object == object.id)) continue;
+        if (!(t.flags & kAlive) || !(_slots.Get(t.handle)->object == object.id)) continue;
         if ((t.flags & kFinished) && !(t.flags & kInSequence)) continue;
         ++count;
         KillTween(static_cast<uint32_t>(i), complete);
@@ -608,11 +575,12 @@ void TweenService::Sweep(float dt, bool advance) {
             Advance(static_cast<uint32_t>(r), dt);
         }
         Record& t = _tweens[r];
-        if (!(t.flags & kAlive) && t.slot != kNone) {
-            FreeSlot(t.slot);
+        if (!(t.flags & kAlive) && t.handle) {
+            const SlotId handle = t.handle;
             t.flags = 0;
-            t.slot = kNone;
+            t.handle = {};
             ++_holes;
+            FreeSlot(handle);
         }
     }
     if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 4 >= _tweens.size()))) Compact();
@@ -624,10 +592,10 @@ void TweenService::Compact() {
     size_t w = 0;
     for (size_t r = 0; r < _tweens.size(); ++r) {
         const Record& t = _tweens[r];
-        if (t.slot == kNone) continue;
+        if (!t.handle) continue;
         if (w != r) {
             _tweens[w] = t;
-            _slots[t.slot].dense = static_cast<uint32_t>(w);
+            _slots.Get(t.handle)->dense = static_cast<uint32_t>(w);
         }
         ++w;
     }
@@ -645,10 +613,10 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             bool played = false;
             // A started sequence whose members all move one object that still exists, in the
             // middle of a member: that member's frame, reached from the place kept for it.
-            if ((s.flags & (kStarted | kMixedTargets)) == kStarted && s.current != kNone) {
+            if ((s.flags & (kStarted | kMixedTargets)) == kStarted && s.current) {
                 uint32_t d = s.currentDense;
-                if (d >= _tweens.size() || _tweens[d].slot != s.current) {
-                    d = _slots[s.current].dense;
+                if (d >= _tweens.size() || _tweens[d].handle != s.current) {
+                    d = _slots.Get(s.current)->dense;
                     s.currentDense = d;
                 }
                 played = d < _tweens.size() && PlayFast(store, _tweens[d], dt);
@@ -659,46 +627,47 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
         if (s.flags & kAlive) {
             if (w != r) {
                 _sequences[w] = s;
-                _sequenceSlots[s.slot].dense = static_cast<uint32_t>(w);
+                _sequenceSlots.Get(s.handle)->dense = static_cast<uint32_t>(w);
                 s.flags = 0;
-                s.slot = kNone;
+                s.handle = {};
             }
             ++w;
-        } else if (s.slot != kNone) {
-            FreeSequenceSlot(s.slot);
-            s.slot = kNone;
+        } else if (s.handle) {
+            const SlotId handle = s.handle;
+            s.handle = {};
+            FreeSequenceSlot(handle);
         }
     }
     _sequences.resize(w);
 }
 
 void TweenService::AdvanceSequence(uint32_t index, float dt) {
-    const uint32_t slot = _sequences[index].slot;
+    const SlotId sequence = _sequences[index].handle;
     if (SequenceTargetGone(_sequences[index])) {
-        DropSequence(slot);
+        DropSequence(sequence);
         return;
     }
     if (!(_sequences[index].flags & kStarted)) {
         _sequences[index].flags |= kStarted;
-        Fire(_sequenceSlots[slot].onStart);
+        Fire(_sequenceSlots.Get(sequence)->onStart);
         if (!(_sequences[index].flags & kAlive)) return;
     }
     float left = dt;
     for (;;) {
-        const uint32_t m = _sequences[index].current;
-        if (m == kNone) {
-            EndSequence(slot);
+        const SlotId m = _sequences[index].current;
+        if (!m) {
+            EndSequence(sequence);
             return;
         }
-        const uint32_t member = _slots[m].dense;
+        const uint32_t member = _slots.Get(m)->dense;
         const float rest = Advance(member, left);
         if (!(_sequences[index].flags & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
-            DropSequence(slot);
+            DropSequence(sequence);
             return;
         }
         if (!(_tweens[member].flags & kFinished)) return;  // still playing
-        _sequences[index].current = _slots[m].next;
+        _sequences[index].current = _slots.Get(m)->next;
         left = rest > 0 ? rest : 0;
     }
 }
@@ -706,19 +675,19 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
 float TweenService::Advance(uint32_t index, float dt) {
     Record* t = &_tweens[index];
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
+    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
         t->flags &= static_cast<uint8_t>(~kAlive);  // dropped: nothing is called, nothing touched
         return -1;
     }
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(*t, o);
-        const uint32_t slot = t->slot;
-        if (_slots[slot].onStart) {
-            Fire(_slots[slot].onStart);
+        Slot& s = *_slots.Get(t->handle);
+        if (s.onStart) {
+            Fire(s.onStart);
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
-            if (HasTarget(t->kind) && !(o = Object::Resolve(_slots[t->slot].target))) {
+            if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
                 t->flags &= static_cast<uint8_t>(~kAlive);
                 return -1;
             }
@@ -767,13 +736,13 @@ void TweenService::Finish(uint32_t index) {
     } else {
         t.flags &= static_cast<uint8_t>(~kAlive);
     }
-    Fire(_slots[t.slot].onComplete);
+    Fire(_slots.Get(t.handle)->onComplete);
 }
 
 void TweenService::Capture(Record& r, Object* o) {
     if (!HasTarget(r.kind)) return;
     if (r.kind == Kind::Vec2Property) {
-        r.from = Vec4(_slots[r.slot].get(o), 0, 0);
+        r.from = Vec4(_slots.Get(r.handle)->get(o), 0, 0);
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
@@ -816,7 +785,7 @@ void TweenService::Capture(Record& r, Object* o) {
 }
 
 Vec3 TweenService::ShakeOffset(const Record& r, float progress) const {
-    const Slot& s = _slots[r.slot];
+    const Slot& s = *_slots.Get(r.handle);
     const int32_t swings = s.swings;
     const float x = progress * static_cast<float>(swings + 1);
     const int32_t k = std::clamp(TruncToInt(x), 0, swings);
@@ -847,7 +816,7 @@ void TweenService::Apply(Record& r, Object* o, float e) {
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
         Vec2 v = glm::mix(Vec2(r.from), Vec2(r.to), e);
-        _slots[r.slot].set(o, snap ? Snap(v) : v);
+        _slots.Get(r.handle)->set(o, snap ? Snap(v) : v);
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
@@ -896,7 +865,7 @@ void TweenService::ApplyEnd(Record& r, Object* o) {
     if (!HasTarget(r.kind)) return;
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
-        _slots[r.slot].set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
+        _slots.Get(r.handle)->set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();

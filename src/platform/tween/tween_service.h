@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/slot_map.h"
 #include "platform/tween/ease.h"
 
 namespace hive {
@@ -76,11 +77,9 @@ class TweenHandle {
   private:
     friend class TweenService;
     friend class SequenceHandle;
-    TweenHandle(TweenService* s, uint32_t slot, uint32_t generation)
-        : _service(s), _slot(slot), _generation(generation) {}
+    TweenHandle(TweenService* s, SlotId id) : _service(s), _id(id) {}
     TweenService* _service = nullptr;
-    uint32_t _slot = 0;
-    uint32_t _generation = 0;
+    SlotId _id;
 };
 
 // A sequence plays its members one after the other; it starts playing in the frame it is
@@ -107,11 +106,9 @@ class SequenceHandle {
 
   private:
     friend class TweenService;
-    SequenceHandle(TweenService* s, uint32_t slot, uint32_t generation)
-        : _service(s), _slot(slot), _generation(generation) {}
+    SequenceHandle(TweenService* s, SlotId id) : _service(s), _id(id) {}
     TweenService* _service = nullptr;
-    uint32_t _slot = 0;
-    uint32_t _generation = 0;
+    SlotId _id;
 };
 
 class TweenService : public EngineService {
@@ -210,20 +207,19 @@ class TweenService : public EngineService {
         float duration;     // never changes after it is made: invDuration goes with it
         float invDuration;  // the update multiplies: a division per tween is a visible cost
         int32_t loops;      // plays left, this one included; -1 endless
-        uint32_t slot;
+        SlotId handle;      // the null id once the record is a hole
         Kind kind;
         Ease ease;
         uint8_t flags;
         uint8_t unused;
     };
-    // Everything else about a tween, by slot; it never moves.
+    // Everything else about a tween, under its handle; it never moves while the tween lives.
     struct Slot {
-        uint32_t generation = 1;
-        uint32_t dense = kNone;     // index in _tweens while allocated
-        ObjectId target;            // what it writes: a GameObject, or a component for property tweens
-        ObjectId object;            // the scene object it moves (for Kill)
-        uint32_t sequence = kNone;  // slot of the sequence holding it
-        uint32_t next = kNone;      // next member of that sequence
+        uint32_t dense = kNone;  // index in _tweens
+        ObjectId target;         // what it writes: a GameObject, or a component for property tweens
+        ObjectId object;         // the scene object it moves (for Kill)
+        SlotId sequence;         // the sequence holding it
+        SlotId next;             // next member of that sequence
         TweenCallback onStart;
         TweenCallback onComplete;
         // shakes
@@ -236,11 +232,11 @@ class TweenService : public EngineService {
         Vec2Setter set = nullptr;
     };
     struct SequenceRecord {
-        uint32_t slot;
+        SlotId handle;  // the null id once the record is a hole
         uint8_t flags;
-        uint32_t first;  // member slots, kNone when empty
-        uint32_t last;
-        uint32_t current;
+        SlotId first;  // member handles, null when empty
+        SlotId last;
+        SlotId current;
         // Where the current member's record was last seen in _tweens: the frame reads it from
         // here and checks it still holds that member, instead of going through the member's slot.
         uint32_t currentDense;
@@ -249,7 +245,6 @@ class TweenService : public EngineService {
         ObjectId target;
     };
     struct SequenceSlot {
-        uint32_t generation = 1;
         uint32_t dense = kNone;
         TweenCallback onStart;
         TweenCallback onComplete;
@@ -259,10 +254,10 @@ class TweenService : public EngineService {
 
     TweenHandle Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration);
     void SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness, bool fadeOut);
-    Record* Find(uint32_t slot, uint32_t generation);
-    SequenceRecord* FindSequence(uint32_t slot, uint32_t generation);
-    void FreeSlot(uint32_t slot);
-    void FreeSequenceSlot(uint32_t slot);
+    Record* Find(SlotId tween);
+    SequenceRecord* FindSequence(SlotId sequence);
+    void FreeSlot(SlotId tween);
+    void FreeSequenceSlot(SlotId sequence);
 
     // The frame's pass over each array: plays every entry (when advance is set) and hands the
     // slots of the ended ones back. Ended tweens leave holes that are squeezed out once they are
@@ -284,27 +279,24 @@ class TweenService : public EngineService {
     void Finish(uint32_t index);  // marks it ended and fires its completion
     void CompleteTween(uint32_t index);
     void KillTween(uint32_t index, bool complete);
-    void KillSequence(uint32_t sequenceSlot, bool complete);
-    void DropSequence(uint32_t sequenceSlot);  // ends it and its members without calling anything
-    void EndSequence(uint32_t sequenceSlot);   // ends it and fires its completion
+    void KillSequence(SlotId sequence, bool complete);
+    void DropSequence(SlotId sequence);  // ends it and its members without calling anything
+    void EndSequence(SlotId sequence);   // ends it and fires its completion
     bool SequenceTargetGone(const SequenceRecord& s) const;
     // Fires a stored callback safely: moved out first, since the callback may end the very
     // tween that holds it or grow the slot table.
     static void Fire(TweenCallback& stored);
 
-    void AppendMember(uint32_t sequenceSlot, uint32_t sequenceGeneration, uint32_t tweenSlot,
-                      uint32_t tweenGeneration);
-    float SequenceDuration(uint32_t sequenceSlot, uint32_t sequenceGeneration);
+    void AppendMember(SlotId sequence, SlotId tween);
+    float SequenceDuration(SlotId sequence);
     void WarnIfOverCapacity();
 
     Engine& _engine;
-    std::vector<Record> _tweens;  // start order, with holes (flags 0, slot kNone) until compacted
+    std::vector<Record> _tweens;  // start order, with holes (flags 0, null handle) until compacted
     size_t _holes = 0;
-    std::vector<Slot> _slots;
-    std::vector<uint32_t> _freeSlots;
+    SlotMap<Slot> _slots;  // handle -> the tween's place in _tweens and what the frame never reads
     std::vector<SequenceRecord> _sequences;
-    std::vector<SequenceSlot> _sequenceSlots;
-    std::vector<uint32_t> _freeSequenceSlots;
+    SlotMap<SequenceSlot> _sequenceSlots;
     size_t _tweenCapacity = kDefaultTweenCapacity;
     size_t _sequenceCapacity = kDefaultSequenceCapacity;
     bool _warnedTweens = false;
