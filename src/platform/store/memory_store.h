@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory store: the whole store for tests, and the cache in front of the
 // SQLite file. It also remembers which keys changed since the last commit.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -57,6 +58,14 @@ class MemoryStore : public KeyValueStore {
         auto at = _changed.lower_bound(key);
         if (at != _changed.end() && *at == key) return;
         if (_spareNodes.empty()) {
+            // More keys changed than ever before in one commit: the set grows by as many nodes
+            // again as it holds, so a game that writes a few more keys now and then stops
+            // allocating after a handful of such frames instead of one per new record.
+            const size_t extra = std::max<size_t>(4, _changed.size());
+            std::set<std::string> grown;
+            for (size_t i = 0; i < extra; ++i) grown.insert(std::to_string(i));
+            _spareNodes.reserve(_spareNodes.capacity() + extra + _changed.size());
+            while (!grown.empty()) _spareNodes.push_back(grown.extract(grown.begin()));
             _changed.emplace_hint(at, key);
             return;
         }
@@ -66,6 +75,7 @@ class MemoryStore : public KeyValueStore {
         _changed.insert(at, std::move(node));
     }
     void RecycleChanges() {
+        _spareNodes.reserve(_spareNodes.size() + _changed.size());
         while (!_changed.empty()) _spareNodes.push_back(_changed.extract(_changed.begin()));
     }
     std::map<std::string, Value> _values;
