@@ -107,27 +107,41 @@ struct BenchHive {
     bool literal = false;
 
     void Plan(IslandGraph* graph) {
-        Path best = EmptyPath();
+        const IslandGraph::Route* best = nullptr;
         float bestDistance = std::numeric_limits<float>::max();
+        if (literal) {
+            answers.clear();
+            answers.reserve(graph->LinkedVertexes().size());  // kept in place: best points into it
+        }
         for (const Ref<Vertex>& linked : graph->LinkedVertexes()) {
             Vertex* v = linked.get();
-            if (v == vertex || v->GetVertexType() != VertexType::FlowerZone) continue;
+            if (!v || v == vertex || v->GetVertexType() != VertexType::FlowerZone) continue;
             ++*questions;
-            Path asked;
-            if (literal) {
-                LiteralSearch search(*graph->CurrentGraph());
-                asked = graph->ParsePath(search.FindShortestPath(vertex->name(), v->name()));
-            }
-            const Path& path = literal ? asked : graph->FindShortestPath(vertex, v);
-            if (path->empty()) continue;
-            const float d = graph->CalculatePathDistance(path);
-            if (d < bestDistance) {
-                best = path;
-                bestDistance = d;
+            const IslandGraph::Route& route =
+                literal ? AskLiteral(graph, v) : graph->FindShortestRoute(vertex, v);
+            if (!route.reachable) continue;
+            if (route.length < bestDistance) {
+                best = &route;
+                bestDistance = route.length;
             }
         }
-        if (!best->empty()) *checksum += bestDistance;
-        farmed = best;  // every bee of the hive gets this one object
+        if (!best) {
+            farmed = nullptr;  // the bees farm their default paths
+            return;
+        }
+        *checksum += bestDistance;
+        farmed = best->path;  // every bee of the hive gets this one object
+    }
+
+    // The same question put to a fresh literal search, the route measured along its nodes.
+    std::vector<IslandGraph::Route> answers;
+    const IslandGraph::Route& AskLiteral(IslandGraph* graph, Vertex* v) {
+        LiteralSearch search(*graph->CurrentGraph());
+        IslandGraph::Route& asked = answers.emplace_back();
+        asked.path = graph->ParsePath(search.FindShortestPath(vertex->name(), v->name()));
+        asked.length = graph->CalculatePathDistance(asked.path);
+        asked.reachable = !asked.path->empty();
+        return asked;
     }
 };
 

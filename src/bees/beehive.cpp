@@ -184,23 +184,25 @@ void Beehive::CheckOptions(IslandGraph* islandGraph) {
 bool Beehive::CheckClosestVertex(IslandGraph* islandGraph, VertexType vertexType) {
     Vertex* self = _vertex.get();
     if (!islandGraph || !self) return false;
-    Path best;
+    // The island graph answers every question from one search per hive and graph, and hands each
+    // route over with its length, so no path is opened and only the chosen one is copied. Its
+    // entries stay where they are until the graph changes.
+    const IslandGraph::Route* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
-    // The island graph answers every question from one search per hive and graph.
     for (const Ref<Vertex>& ref : islandGraph->LinkedVertexes()) {
         Vertex* v = ref.get();
         if (!v || v == self || v->GetVertexType() != vertexType) continue;
-        Path path = islandGraph->FindShortestPath(self, v);
-        if (!path || path->empty()) continue;
-        const float d = islandGraph->CalculatePathDistance(path);
-        if (d < bestDistance) {
-            best = std::move(path);
-            bestDistance = d;
+        const IslandGraph::Route& route = islandGraph->FindShortestRoute(self, v);
+        if (!route.reachable) continue;
+        if (route.length < bestDistance) {
+            best = &route;
+            bestDistance = route.length;
         }
     }
     if (!best) return false;
+    const Path path = best->path;  // every bee gets this one object
     for (const Ref<Bee>& bee : _bees)
-        if (bee) bee->StartFarmOnPath(best);
+        if (bee) bee->StartFarmOnPath(path);
     return true;
 }
 

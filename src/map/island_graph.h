@@ -68,24 +68,33 @@ class IslandGraph : public Component {
     // and the first node selectable. Order matters: the first node is where the drag started.
     bool IsCorrectConnection(const VertexPair& pairOfVertex) const;
 
+    // A route and its length (see FindShortestRoute).
+    using Route = RouteCache::Route;
+
     // The route along connections from vertex1 to vertex2, both included; the one-node path from a
     // node to itself; the empty path when vertex2 cannot be reached or there is no graph yet.
     // The reference stays valid until the graph changes: keep a copy (`Path best = ...`) to hold on
     // to a route. Copying costs a shared count; a hive comparing fifty zones need not pay it.
     const Path& FindShortestPath(Vertex* vertex1, Vertex* vertex2) {
-        if (!_hasGraph) return EmptyPath();
-        const int32_t start = GraphPositionOf(vertex1);
         const int32_t at = PositionOf(vertex2);
-        const int32_t finish =
-            at >= 0 ? _graphPosition[static_cast<size_t>(at)] : GraphPositionByName(vertex2);
-        if (start < 0 || finish < 0) return EmptyPath();
-        const Path& path = _routes.Find(start, finish).path;
-        // Hives ask about the linked nodes in list order: the routes a few nodes on come soon.
-        if (at >= 0) {
+        const Route& route = FindRoute(vertex1, vertex2, at);
+        // Hives ask about the linked nodes in list order: the routes a few nodes on come soon. Any
+        // answer but the shared empty one comes from vertex1's own search.
+        if (at >= 0 && &route != &_routes.NoRoute()) {
             const LinkedAhead& ahead = _linkedAhead[static_cast<size_t>(at)];
-            _routes.Prefetch(start, ahead.soon, ahead.later);
+            _routes.Prefetch(ahead.soon, ahead.later);
         }
-        return path;
+        return route.path;
+    }
+    // FindShortestPath's route together with what a hive weighs it by, without opening the path:
+    // `length` is CalculatePathDistance of the path, `reachable` that the path is not empty. Same
+    // lifetime as FindShortestPath's reference.
+    const Route& FindShortestRoute(Vertex* vertex1, Vertex* vertex2) {
+        const int32_t at = PositionOf(vertex2);
+        const Route& route = FindRoute(vertex1, vertex2, at);
+        if (at >= 0 && &route != &_routes.NoRoute())
+            _routes.PrefetchRoute(_linkedAhead[static_cast<size_t>(at)].later);
+        return route;
     }
     // The nodes named, in order, each the first node of the island with exactly that name. A name
     // that matches no node is left out.
@@ -156,6 +165,15 @@ class IslandGraph : public Component {
         return position >= 0 ? _graphPosition[static_cast<size_t>(position)] : GraphPositionByName(vertex);
     }
     int32_t GraphPositionByName(const Vertex* vertex) const;
+    // The route between two nodes; at is vertex2's position (PositionOf).
+    const Route& FindRoute(Vertex* vertex1, Vertex* vertex2, int32_t at) {
+        if (!_hasGraph) return _routes.NoRoute();
+        const int32_t start = GraphPositionOf(vertex1);
+        const int32_t finish =
+            at >= 0 ? _graphPosition[static_cast<size_t>(at)] : GraphPositionByName(vertex2);
+        if (start < 0 || finish < 0) return _routes.NoRoute();
+        return _routes.Find(start, finish);
+    }
 
     void MakeCorrectPath(Vertex* vertex1, Vertex* vertex2, int depth, std::vector<Ref<Vertex>>& out) const;
     Vertex* GetClosestVertex(const Vec3& point) const;

@@ -56,7 +56,7 @@ RouteCache::Tree& RouteCache::TreeFrom(int32_t start) {
     if (!tree) {
         tree = std::make_unique<Tree>();
         tree->nodes.resize(_nodeCount);
-        tree->routes.resize(_nodeCount, Route{nullptr, 0});
+        tree->routes.resize(_nodeCount, Route{nullptr, 0, false});
     }
     return *tree;
 }
@@ -80,9 +80,13 @@ const RouteCache::Route& RouteCache::FindSlow(int32_t start, int32_t finish) {
 const RouteCache::Route& RouteCache::MakeRoute(Tree& tree, int32_t start, int32_t finish) {
     Route& route = tree.routes[static_cast<size_t>(finish)];
     const size_t n = tree.nodes.size();
+    // The sum is PathDistance's, from the last leg backwards, of the legs measured when the
+    // predecessors were chosen.
+    float length = 0;
     _chain.clear();
     for (int32_t u = finish; u >= 0 && _chain.size() <= n; u = tree.nodes[static_cast<size_t>(u)].previous) {
         _chain.push_back(u);
+        length += tree.nodes[static_cast<size_t>(u)].leg;
     }
     if (_chain.empty() || _chain.back() != start || _chain.size() > n) {
         route = _noRoute;
@@ -92,15 +96,9 @@ const RouteCache::Route& RouteCache::MakeRoute(Tree& tree, int32_t start, int32_
     vertexes.reserve(_chain.size());
     for (auto it = _chain.rbegin(); it != _chain.rend(); ++it)
         vertexes.push_back((*_nodes)[static_cast<size_t>(*it)]);
-    // PathDistance's sum, from the last leg backwards, on the positions it would read.
-    float length = 0;
-    for (size_t k = 1; k < _chain.size(); ++k) {
-        const Vec3& to = _positions[static_cast<size_t>(_chain[k - 1])];
-        const Vec3& from = _positions[static_cast<size_t>(_chain[k])];
-        length += PointDistance(from, to);
-    }
     route.path = MakePath(std::move(vertexes));
     route.length = length;
+    route.reachable = true;
     ++_pathCount;
     return route;
 }
@@ -225,6 +223,7 @@ bool RouteCache::ApplyExactly(Tree& tree, int32_t start, const Change& change, u
         if (best == kUnreached) return false;  // a reached node always has one; search to be safe
         if (best != node.previous) {
             node.previous = best;
+            node.leg = Leg(best, r);
             _chain.push_back(r);
         }
     }
@@ -311,7 +310,7 @@ void RouteCache::Search(Tree& tree, int32_t start) {
     if (!graph.graph || !graph.edgeTargets || graph.graph->Vertices().size() != n) {
         // The island graph always has its graph by now; without one nothing is reachable.
         tree.nodes.assign(n, Node{});
-        tree.routes.assign(n, Route{nullptr, 0});
+        tree.routes.assign(n, Route{nullptr, 0, false});
         tree.version = _version;
         return;
     }
@@ -337,6 +336,7 @@ void RouteCache::Search(Tree& tree, int32_t start) {
         if (previous != node.previous) _chain.push_back(static_cast<int32_t>(i));
         node.previous = previous;
         node.sum = sum;
+        node.leg = previous >= 0 ? Leg(previous, static_cast<int32_t>(i)) : 0.f;
     }
     tree.version = _version;
     if (!_chain.empty()) DropChangedRoutesEverywhere(tree, start);

@@ -32,7 +32,8 @@ class RouteCache {
   public:
     struct Route {
         Path path = EmptyPath();
-        float length = 0;  // PathDistance of path, taken when the path was made
+        float length = 0;        // PathDistance of path, taken when the path was made
+        bool reachable = false;  // the path is not empty: there is a route
     };
     // The connection a new graph has beyond the one before it; a weight of 0 adds no edge.
     struct Change {
@@ -74,16 +75,22 @@ class RouteCache {
         }
         return FindSlow(start, finish);
     }
-    // Asks the memory for what coming questions will read: the path of a question soon, the route
-    // entry of one further on.
-    void Prefetch(int32_t start, int32_t soon, int32_t later) const {
-        if (start != _lastStart || !_lastTree) return;
+    // Asks the memory for what coming questions from the last Find's start will read: the path of
+    // a question soon, the route entry of one further on.
+    void Prefetch(int32_t soon, int32_t later) const {
+        if (!_lastTree) return;
         if (static_cast<uint32_t>(later) < _nodeCount)
             __builtin_prefetch(&_lastTree->routes[static_cast<size_t>(later)]);
-        if (static_cast<uint32_t>(soon) < _nodeCount) {
+        if (static_cast<uint32_t>(soon) < _nodeCount)
             __builtin_prefetch(_lastTree->routes[static_cast<size_t>(soon)].path.get());
-        }
     }
+    // The same for questions that read the route entries only.
+    void PrefetchRoute(int32_t later) const {
+        if (_lastTree && static_cast<uint32_t>(later) < _nodeCount)
+            __builtin_prefetch(&_lastTree->routes[static_cast<size_t>(later)]);
+    }
+    // The answer when there is no route: the shared empty path, of length 0.
+    const Route& NoRoute() const { return _noRoute; }
     // The length of a path that the last Find handed out, without measuring it again.
     bool LastFoundLength(const std::vector<Ref<Vertex>>* path, float& length) const {
         if (!_lastFound || _lastFound->path.get() != path) return false;
@@ -104,6 +111,7 @@ class RouteCache {
     struct Node {
         int32_t previous = kUnreached;  // the node before it on the route, kStart, or kUnreached
         float sum = GraphVertexInfo::kUnreachedSum;
+        float leg = 0;  // straight-line distance from previous to this node; 0 without one
     };
     struct Tree {
         uint64_t version = 0;  // the graph version the nodes answer for; 0: never searched
@@ -126,6 +134,9 @@ class RouteCache {
     void DropChangedRoutesEverywhere(Tree& tree, int32_t start);
     const Route& MakeRoute(Tree& tree, int32_t start, int32_t finish);
     void Search(Tree& tree, int32_t start);
+    float Leg(int32_t from, int32_t to) const {
+        return PointDistance(_positions[static_cast<size_t>(from)], _positions[static_cast<size_t>(to)]);
+    }
     static int32_t PositionOfPrevious(const SearchGraph& graph, int32_t vertex, const GraphVertex* previous);
 
     const std::vector<Ref<Vertex>>* _nodes = nullptr;

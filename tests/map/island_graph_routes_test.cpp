@@ -106,6 +106,11 @@ void CrossCheck(const Variant& variant, uint32_t seed) {
                     << hive.name << " to " << zone.name;
                 ASSERT_EQ(graph->CalculatePathDistance(route), PathDistance(*route));
                 ASSERT_EQ(graph->FindShortestPath(start, finish), route) << "asked again";
+                // The length kept beside the route follows every change of the route.
+                const IslandGraph::Route& kept = graph->FindShortestRoute(start, finish);
+                ASSERT_EQ(kept.path, route);
+                ASSERT_EQ(kept.reachable, !route->empty());
+                ASSERT_EQ(kept.length, PathDistance(*route));
             }
         }
         ASSERT_LE(graph->Routes().searchCount(), searchesBefore + starts);

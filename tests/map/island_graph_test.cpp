@@ -266,6 +266,38 @@ TEST_F(IslandGraphTest, ARouteKeepsItsObjectUntilItChanges) {
     EXPECT_EQ(ProbeIslandGraph::Names(*first), "A,B,D") << "a path handed out never changes";
 }
 
+TEST_F(IslandGraphTest, ARouteComesWithItsLengthAndWhetherItExists) {
+    Load(kMeadow);
+    const IslandGraph::Route& none = graph->FindShortestRoute(V("A"), V("B"));
+    EXPECT_FALSE(none.reachable) << "no graph yet";
+    EXPECT_TRUE(none.path->empty());
+    EXPECT_EQ(none.length, 0.f);
+
+    Connect("A", "B");
+    Connect("B", "D");
+    Connect("F", "X");
+    struct Case {
+        const char *from, *to;
+        bool reachable;
+        float length;
+    };
+    const Case cases[] = {
+        {"A", "D", true, 6.f + 7.9f}, {"D", "A", true, 7.9f + 6.f}, {"A", "A", true, 0.f},
+        {"A", "X", false, 0.f},       {"A", "C", false, 0.f},
+    };
+    for (const Case& c : cases) {
+        const IslandGraph::Route& route = graph->FindShortestRoute(V(c.from), V(c.to));
+        EXPECT_EQ(route.path, graph->FindShortestPath(V(c.from), V(c.to))) << c.from << c.to;
+        EXPECT_EQ(route.reachable, c.reachable) << c.from << c.to;
+        EXPECT_EQ(route.length, c.length) << c.from << c.to;
+    }
+
+    Connect("A", "D");  // the direct line is shorter: the kept length follows the new route
+    const IslandGraph::Route& direct = graph->FindShortestRoute(V("A"), V("D"));
+    EXPECT_EQ(ProbeIslandGraph::Names(*direct.path), "A,D");
+    EXPECT_EQ(direct.length, NodeDistance(*V("A"), *V("D")));
+}
+
 TEST_F(IslandGraphTest, OneSearchPerStartAndGraphVersion) {
     Load(kMeadow);
     Connect("A", "B");
