@@ -19,38 +19,39 @@ uint32_t TransformStore::Allocate(Transform* owner) {
         if ((_size >> kBlockBits) >= _blocks.size()) _blocks.push_back(std::make_unique<Block>());
         index = _size++;
     }
-    TransformNode& n = node(index);
-    const uint32_t generation = n.generation;
-    n = TransformNode{};
-    n.generation = generation;
-    n.owner = owner;
-    n.parent = kNoTransform;
+    place(index) = TransformPlace{};
+    link(index).parent = kNoTransform;  // the generation stays: it counts the entry's lives
+    node(index) = TransformNode{};
+    node(index).owner = owner;
     world(index) = Mat4(1.0f);
     inverse(index) = Mat4(1.0f);
     return index;
 }
 
 void TransformStore::Free(uint32_t index) {
-    TransformNode& n = node(index);
-    n.owner = nullptr;
-    if (++n.generation == 0) n.generation = 1;
+    node(index).owner = nullptr;
+    TransformLink& l = link(index);
+    if (++l.generation == 0) l.generation = 1;
     _free.push_back(index);
 }
 
-void TransformStore::MakeWorld(uint32_t index, TransformNode& n) {
-    const Mat4 local = glm::translate(Mat4(1.0f), n.localPosition) * glm::mat4_cast(n.localRotation) *
+void TransformStore::MakeWorld(uint32_t index) {
+    TransformPlace& p = place(index);
+    TransformNode& n = node(index);
+    const uint32_t parent = link(index).parent;
+    const Mat4 local = glm::translate(Mat4(1.0f), p.localPosition) * glm::mat4_cast(n.localRotation) *
                        glm::scale(Mat4(1.0f), n.localScale);
-    world(index) = n.parent != kNoTransform ? World(n.parent) * local : local;
-    n.dirty = 0;
-    n.inverseValid = 0;
+    world(index) = parent != kNoTransform ? World(parent) * local : local;
+    p.dirty = 0;
+    p.inverseValid = 0;
     ++n.worldStamp;
 }
 
 void TransformStore::MarkDirty(uint32_t index) {
-    TransformNode& n = node(index);
-    if (n.dirty) return;  // everything below is already dirty
-    n.dirty = 1;
-    for (const Transform* c : n.owner->_children) MarkDirty(c->_index);
+    TransformPlace& p = place(index);
+    if (p.dirty) return;  // everything below is already dirty
+    p.dirty = 1;
+    for (const Transform* c : node(index).owner->_children) MarkDirty(c->_index);
 }
 
 }  // namespace detail
@@ -59,6 +60,7 @@ Transform::Transform(GameObject* owner) : _owner(owner) {
     detail::TransformStore& store = detail::TransformStore::Get();
     _index = store.Allocate(this);
     _node = &store.node(_index);
+    _place = &store.place(_index);
 }
 
 Transform::~Transform() {
@@ -66,7 +68,7 @@ Transform::~Transform() {
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
-    _node->localPosition = p;
+    _place->localPosition = p;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const Quat& q) {
@@ -87,7 +89,7 @@ const Mat4& Transform::worldToLocal() const {
 }
 
 Vec3 Transform::position() const {
-    if (!_parent) return _node->localPosition;
+    if (!_parent) return _place->localPosition;
     return Vec3(localToWorld()[3]);
 }
 
@@ -182,7 +184,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         roots.erase(std::remove(roots.begin(), roots.end(), _owner), roots.end());
     }
     _parent = newParent;
-    _node->parent = _parent ? _parent->_index : detail::kNoTransform;
+    detail::TransformStore::Get().link(_index).parent = _parent ? _parent->_index : detail::kNoTransform;
     if (_parent) {
         _parent->_children.push_back(this);
     } else if (scene) {

@@ -23,7 +23,7 @@ class Transform {
 
     GameObject& gameObject() const { return *_owner; }
 
-    Vec3 localPosition() const { return _node->localPosition; }
+    Vec3 localPosition() const { return _place->localPosition; }
     Quat localRotation() const { return _node->localRotation; }
     Vec3 localScale() const { return _node->localScale; }
     Vec3 localEulerAngles() const { return EulerFromQuat(_node->localRotation); }
@@ -67,7 +67,7 @@ class Transform {
     // Its entry in the TransformStore, fixed for its life, and the entry's generation: what a
     // tween keeps to write the placement without going through the object.
     uint32_t storeIndex() const { return _index; }
-    uint32_t storeGeneration() const { return _node->generation; }
+    uint32_t storeGeneration() const { return detail::TransformStore::Get().link(_index).generation; }
 
   private:
     friend class GameObject;
@@ -80,6 +80,7 @@ class Transform {
     std::vector<Transform*> _children;  // owned through GameObject
     uint32_t _index;
     detail::TransformNode* _node;  // the store's blocks never move
+    detail::TransformPlace* _place;
 };
 
 }  // namespace hive

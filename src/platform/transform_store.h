@@ -19,21 +19,30 @@ class Transform;
 
 namespace detail {
 
-// One transform's own values and what its world matrix is made from: 64 bytes, one cache line.
-struct TransformNode {
+// A transform's entry is kept in three arrays side by side, split by who reads what: a moving
+// object (a bee on its way, a tween) reads and writes its position and checks its link, and never
+// needs the line with its rotation and scale.
+//
+// The local position and the dirty flags, 16 bytes. A dirty transform has only dirty transforms
+// below it, so marking stops at the first one already dirty: a bee moved every frame touches none
+// of its children again. The flags sit beside the position, which every move writes anyway.
+struct TransformPlace {
     Vec3 localPosition{0, 0, 0};
-    // A dirty transform has only dirty transforms below it, so marking stops at the first one
-    // already dirty: a bee moved every frame touches none of its children again. The flags sit
-    // beside the position, which every move writes anyway.
     uint8_t dirty = 1;
     uint8_t inverseValid = 0;
     uint16_t unused = 0;
+};
+// Where the entry hangs and whose it is now, 8 bytes.
+struct TransformLink {
+    uint32_t parent = 0;      // index of the parent's entry, kNoTransform at the root
+    uint32_t generation = 1;  // changes each time the entry is freed
+};
+// The rest of what the world matrix is made from.
+struct TransformNode {
     Quat localRotation{1, 0, 0, 0};
     Vec3 localScale{1, 1, 1};
-    uint32_t parent = 0;  // index of the parent's entry, kNoTransform at the root
-    Transform* owner = nullptr;
-    uint32_t generation = 1;  // changes each time the entry is freed
     uint32_t worldStamp = 0;  // changes each time the world matrix is made again
+    Transform* owner = nullptr;
 };
 
 inline constexpr uint32_t kNoTransform = 0xFFFFFFFFu;
@@ -52,39 +61,42 @@ class TransformStore {
     uint32_t Allocate(Transform* owner);
     void Free(uint32_t index);
 
+    TransformPlace& place(uint32_t index) {
+        return _blocks[index >> kBlockBits]->places[index & (kBlockSize - 1)];
+    }
+    TransformLink& link(uint32_t index) {
+        return _blocks[index >> kBlockBits]->links[index & (kBlockSize - 1)];
+    }
     TransformNode& node(uint32_t index) {
         return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)];
     }
     Mat4& world(uint32_t index) { return _blocks[index >> kBlockBits]->world[index & (kBlockSize - 1)]; }
     Mat4& inverse(uint32_t index) { return _blocks[index >> kBlockBits]->inverse[index & (kBlockSize - 1)]; }
-    // The entry of (index, generation) while that transform lives; null once it is gone.
-    TransformNode* Find(uint32_t index, uint32_t generation) {
-        if (index >= _size) return nullptr;
-        TransformNode& n = node(index);
-        return n.generation == generation && n.owner ? &n : nullptr;
+    // Whether (index, generation) still names a living transform.
+    bool Holds(uint32_t index, uint32_t generation) {
+        return index < _size && link(index).generation == generation && node(index).owner;
     }
 
     // The world matrix, made from the parents' when out of date.
     const Mat4& World(uint32_t index) {
-        TransformNode& n = node(index);
-        if (n.dirty) MakeWorld(index, n);
+        if (place(index).dirty) MakeWorld(index);
         return world(index);
     }
     // Its inverse, cached until the transform or one above it changes.
     const Mat4& Inverse(uint32_t index) {
-        TransformNode& n = node(index);
-        if (n.dirty) MakeWorld(index, n);
-        if (!n.inverseValid) {
+        TransformPlace& p = place(index);
+        if (p.dirty) MakeWorld(index);
+        if (!p.inverseValid) {
             inverse(index) = glm::inverse(world(index));
-            n.inverseValid = 1;
+            p.inverseValid = 1;
         }
         return inverse(index);
     }
     // The world rotation, from the parents' local rotations (as Transform::rotation()).
     Quat WorldRotation(uint32_t index) {
-        const TransformNode& n = node(index);
-        return n.parent == kNoTransform ? n.localRotation
-                                        : glm::normalize(WorldRotation(n.parent) * n.localRotation);
+        const uint32_t parent = link(index).parent;
+        const Quat& local = node(index).localRotation;
+        return parent == kNoTransform ? local : glm::normalize(WorldRotation(parent) * local);
     }
     // Marks the transform and everything below it out of date.
     void MarkDirty(uint32_t index);
@@ -94,12 +106,14 @@ class TransformStore {
 
   private:
     struct Block {
+        TransformPlace places[kBlockSize];
+        TransformLink links[kBlockSize];
         TransformNode nodes[kBlockSize];
         Mat4 world[kBlockSize];
         Mat4 inverse[kBlockSize];
     };
     TransformStore() = default;
-    void MakeWorld(uint32_t index, TransformNode& n);
+    void MakeWorld(uint32_t index);
 
     std::vector<std::unique_ptr<Block>> _blocks;
     std::vector<uint32_t> _free;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/math.h"
@@ -69,7 +70,8 @@ TweenHandle TweenHandle::SetEase(Ease ease) const {
 }
 
 TweenHandle TweenHandle::SetLoops(int loops) const {
-    if (auto* r = _service ? _service->Find(_id) : nullptr) r->loops = loops < 0 ? -1 : std::max(1, loops);
+    if (_service && _service->Find(_id))
+        _service->_slots.Get(_id)->loops = loops < 0 ? -1 : std::max(1, loops);
     return *this;
 }
 
@@ -158,6 +160,8 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _tweenCapacity = static_cast<size_t>(std::max(0, tweens));
     _sequenceCapacity = static_cast<size_t>(std::max(0, sequences));
     _tweens.reserve(_tweenCapacity);
+    _elapsed.reserve(_tweenCapacity);
+    _handle.reserve(_tweenCapacity);
     _slots.Reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
     _sequenceSlots.Reserve(_sequenceCapacity);
@@ -224,16 +228,15 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
             r.nodeGeneration = tr.storeGeneration();
         }
     }
-    r.elapsed = 0;
     r.duration = CleanDuration(duration);
     r.invDuration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
-    r.loops = 1;
-    r.handle = id;
     r.kind = kind;
     r.ease = kDefaultEase;
     r.flags = kAlive;
     r.unused = 0;
     _tweens.push_back(r);
+    _elapsed.push_back(0);
+    _handle.push_back(id);
     WarnIfOverCapacity();
     return TweenHandle(this, id);
 }
@@ -369,8 +372,8 @@ float TweenService::SequenceDuration(SlotId sequence) {
     if (!s) return 0;
     float total = 0;
     for (SlotId m = s->first; m; m = _slots.Get(m)->next) {
-        const Record& r = _tweens[_slots.Get(m)->dense];
-        total += r.duration * static_cast<float>(r.loops > 1 ? r.loops : 1);
+        const Slot& member = *_slots.Get(m);
+        total += _tweens[member.dense].duration * static_cast<float>(member.loops > 1 ? member.loops : 1);
     }
     return total;
 }
@@ -381,7 +384,7 @@ void TweenService::KillTween(uint32_t index, bool complete) {
     Record& t = _tweens[index];
     if (!(t.flags & kAlive)) return;
     if (t.flags & kInSequence) {
-        KillSequence(_slots.Get(t.handle)->sequence, complete);
+        KillSequence(_slots.Get(_handle[index])->sequence, complete);
     } else if (complete) {
         CompleteTween(index);
     } else {
@@ -393,24 +396,24 @@ void TweenService::CompleteTween(uint32_t index) {
     Record* t = &_tweens[index];
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
+    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
         t->flags &= static_cast<uint8_t>(~kAlive);
         return;
     }
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
-        Capture(*t, o);
-        Fire(_slots.Get(t->handle)->onStart);
+        Capture(index, o);
+        Fire(_slots.Get(_handle[index])->onStart);
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
-        if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
+        if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
             t->flags &= static_cast<uint8_t>(~kAlive);
             return;
         }
     }
-    t->loops = 1;
-    t->elapsed = t->duration;
-    ApplyEnd(*t, o);
+    _slots.Get(_handle[index])->loops = 1;
+    _elapsed[index] = t->duration;
+    ApplyEnd(index, o);
     Finish(index);
 }
 
@@ -471,7 +474,7 @@ int TweenService::Kill(TweenTarget object, bool complete) {
     const size_t n = _tweens.size();  // tweens started by the callbacks below are not this call's business
     for (size_t i = 0; i < n; ++i) {
         const Record& t = _tweens[i];
-        if (!(t.flags & kAlive) || !(_slots.Get(t.handle)->object == object.id)) continue;
+        if (!(t.flags & kAlive) || !(_slots.Get(_handle[i])->object == object.id)) continue;
         if ((t.flags & kFinished) && !(t.flags & kInSequence)) continue;
         ++count;
         KillTween(static_cast<uint32_t>(i), complete);
@@ -513,21 +516,26 @@ int TweenService::sequenceCount() const {
 
 // ---------------------------------------------------------------- the frame
 
+// A transform's position and its flags word, its whole place in the store: a position tween
+// writes it back with one wide store, the flags kept as they were.
+static_assert(sizeof(detail::TransformPlace) == 16 && offsetof(detail::TransformPlace, dirty) == 12);
+typedef uint32_t LaneBits __attribute__((vector_size(16)));
+
 // Inline into both sweeps: a call per tween, with its register saves, is a visible share of
 // the frame.
-[[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, Record& t,
-                                                          float dt) {
+[[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, const Record& t,
+                                                          float& played, float dt) {
     // The common frame of a tween: started, target there, not ending. Anything else (first
     // frame, last frame, repeats, a target gone, shakes, UI sizes) takes the full path. The
     // target is checked and written through its transform's entry in the store: records and
     // entries are both read in order, and the object itself is never touched.
-    const float elapsed = t.elapsed + dt;
+    const float elapsed = played + dt;
     if ((t.flags & (kAlive | kStarted | kSnap | kFinished)) != (kAlive | kStarted) ||
         !(elapsed < t.duration) || t.kind > Kind::LookAt)
         return false;
-    detail::TransformNode& n = store.node(t.node);
-    if (n.generation != t.nodeGeneration) return false;
-    t.elapsed = elapsed;
+    const detail::TransformLink& link = store.link(t.node);
+    if (link.generation != t.nodeGeneration) return false;
+    played = elapsed;
     const float p = elapsed * t.invDuration;
     float e = p;
     if (t.ease == Ease::OutQuad) {
@@ -536,52 +544,61 @@ int TweenService::sequenceCount() const {
     } else if (t.ease != Ease::Linear) {
         e = detail::EaseCurve(t.ease, p);
     }
+    detail::TransformPlace& place = store.place(t.node);
+    const bool wasDirty = place.dirty;
     if (t.kind >= Kind::Rotate) {
         // Turns, as Transform::SetRotation / SetLocalRotation would write them.
         const Quat q = glm::slerp(ToQuat(t.from), ToQuat(t.to), e);
-        if (t.kind == Kind::LocalRotate || n.parent == detail::kNoTransform) {
+        detail::TransformNode& n = store.node(t.node);
+        if (t.kind == Kind::LocalRotate || link.parent == detail::kNoTransform) {
             n.localRotation = glm::normalize(q);
         } else {
-            n.localRotation = glm::normalize(glm::inverse(store.WorldRotation(n.parent)) * q);
+            n.localRotation = glm::normalize(glm::inverse(store.WorldRotation(link.parent)) * q);
         }
-        if (!n.dirty) store.MarkDirty(t.node);
-        return true;
-    }
-    // Each lane straight into the entry: no vector through the stack on the way.
-    const float x = t.from.x + (t.to.x - t.from.x) * e;
-    const float y = t.from.y + (t.to.y - t.from.y) * e;
-    const float z = t.from.z + (t.to.z - t.from.z) * e;
-    if (t.kind == Kind::Scale) {
-        n.localScale.x = x, n.localScale.y = y, n.localScale.z = z;
-    } else if (t.kind == Kind::LocalMove || n.parent == detail::kNoTransform) {
-        // At the root world and local positions are one.
-        n.localPosition.x = x, n.localPosition.y = y, n.localPosition.z = z;
+    } else if (t.kind == Kind::Scale) {
+        store.node(t.node).localScale = Lerp3(t.from, t.to, e);
+    } else if (t.kind == Kind::LocalMove || link.parent == detail::kNoTransform) {
+        // At the root world and local positions are one: the three lanes and the flags word as
+        // it stands go back in one store.
+        Lanes a, b, old;
+        std::memcpy(&a, &t.from, sizeof a);
+        std::memcpy(&b, &t.to, sizeof b);
+        std::memcpy(&old, &place, sizeof old);
+        const LaneBits keep = {0, 0, 0, 0xFFFFFFFFu};
+        const LaneBits v = ((LaneBits)(a + (b - a) * e) & ~keep) | ((LaneBits)old & keep);
+        std::memcpy(static_cast<void*>(&place), &v, sizeof v);
     } else {
         // Under a parent: through the parent's inverse, cached while the parent stands still.
-        n.localPosition = Vec3(store.Inverse(n.parent) * Vec4(x, y, z, 1));
+        place.localPosition = Vec3(store.Inverse(link.parent) * Vec4(Lerp3(t.from, t.to, e), 1));
     }
-    if (!n.dirty) store.MarkDirty(t.node);
+    if (!wasDirty) store.MarkDirty(t.node);
     return true;
 }
 
 void TweenService::Sweep(float dt, bool advance) {
     // One pass: play each tween and hand back the slots of those that ended. Nothing moves
     // meanwhile, so anything that scans the array from a callback sees every record in place.
+    // The common frames run in a tight loop over the arrays as they stand; it leaves off at
+    // the first tween that needs more (a callback may grow the arrays) and takes up again after.
     detail::TransformStore& store = detail::TransformStore::Get();
-    const size_t n = _tweens.size();
-    for (size_t r = 0; r < _tweens.size(); ++r) {
-        if (advance && r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive &&
-            !PlayFast(store, _tweens[r], dt)) {
+    const size_t n = advance ? _tweens.size() : 0;
+    size_t r = 0;
+    for (;;) {
+        const Record* tweens = _tweens.data();
+        float* elapsed = _elapsed.data();
+        while (r < n && (tweens[r].flags & kInSequence) == 0 && PlayFast(store, tweens[r], elapsed[r], dt))
+            ++r;
+        if (r >= _tweens.size()) break;
+        if (r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive)
             Advance(static_cast<uint32_t>(r), dt);
-        }
-        Record& t = _tweens[r];
-        if (!(t.flags & kAlive) && t.handle) {
-            const SlotId handle = t.handle;
-            t.flags = 0;
-            t.handle = {};
+        if (!(_tweens[r].flags & kAlive) && _handle[r]) {
+            const SlotId handle = _handle[r];
+            _tweens[r].flags = 0;
+            _handle[r] = {};
             ++_holes;
             FreeSlot(handle);
         }
+        ++r;
     }
     if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 4 >= _tweens.size()))) Compact();
 }
@@ -591,15 +608,18 @@ void TweenService::Compact() {
     // current member's new place through its slot the next time they look.
     size_t w = 0;
     for (size_t r = 0; r < _tweens.size(); ++r) {
-        const Record& t = _tweens[r];
-        if (!t.handle) continue;
+        if (!_handle[r]) continue;
         if (w != r) {
-            _tweens[w] = t;
-            _slots.Get(t.handle)->dense = static_cast<uint32_t>(w);
+            _tweens[w] = _tweens[r];
+            _elapsed[w] = _elapsed[r];
+            _handle[w] = _handle[r];
+            _slots.Get(_handle[w])->dense = static_cast<uint32_t>(w);
         }
         ++w;
     }
     _tweens.resize(w);
+    _elapsed.resize(w);
+    _handle.resize(w);
     _holes = 0;
 }
 
@@ -615,11 +635,11 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             // middle of a member: that member's frame, reached from the place kept for it.
             if ((s.flags & (kStarted | kMixedTargets)) == kStarted && s.current) {
                 uint32_t d = s.currentDense;
-                if (d >= _tweens.size() || _tweens[d].handle != s.current) {
+                if (d >= _tweens.size() || _handle[d] != s.current) {
                     d = _slots.Get(s.current)->dense;
                     s.currentDense = d;
                 }
-                played = d < _tweens.size() && PlayFast(store, _tweens[d], dt);
+                played = d < _tweens.size() && PlayFast(store, _tweens[d], _elapsed[d], dt);
             }
             if (!played) AdvanceSequence(static_cast<uint32_t>(r), dt);
         }
@@ -675,56 +695,57 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
 float TweenService::Advance(uint32_t index, float dt) {
     Record* t = &_tweens[index];
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
+    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
         t->flags &= static_cast<uint8_t>(~kAlive);  // dropped: nothing is called, nothing touched
         return -1;
     }
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
-        Capture(*t, o);
-        Slot& s = *_slots.Get(t->handle);
+        Capture(index, o);
+        Slot& s = *_slots.Get(_handle[index]);
         if (s.onStart) {
             Fire(s.onStart);
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
-            if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(t->handle)->target))) {
+            if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
                 t->flags &= static_cast<uint8_t>(~kAlive);
                 return -1;
             }
         }
     }
     const float d = t->duration;
-    float elapsed = t->elapsed + dt;
+    float elapsed = _elapsed[index] + dt;
     if (elapsed < d) {
-        t->elapsed = elapsed;
-        Apply(*t, o, detail::EaseCurve(t->ease, elapsed / d));
+        _elapsed[index] = elapsed;
+        Apply(index, o, detail::EaseCurve(t->ease, elapsed / d));
         return -1;
     }
-    if (t->loops != 1) {
+    int32_t& loops = _slots.Get(_handle[index])->loops;
+    if (loops != 1) {
         if (d <= 0) {
             // A repeat of no length: one play per frame, so an endless one cannot spin here.
-            if (t->loops > 1) --t->loops;
-            t->elapsed = 0;
-            ApplyEnd(*t, o);
+            if (loops > 1) --loops;
+            _elapsed[index] = 0;
+            ApplyEnd(index, o);
             return -1;
         }
-        if (t->loops < 0) {
+        if (loops < 0) {
             elapsed = std::fmod(elapsed, d);
         } else {
             const float passes = std::floor(elapsed / d);
-            const int32_t left = t->loops - 1;
+            const int32_t left = loops - 1;
             const int32_t take = passes < static_cast<float>(left) ? TruncToInt(passes) : left;
-            t->loops -= take;
+            loops -= take;
             elapsed = std::max(0.0f, elapsed - static_cast<float>(take) * d);
         }
         if (elapsed < d) {
-            t->elapsed = elapsed;
-            Apply(*t, o, detail::EaseCurve(t->ease, elapsed / d));
+            _elapsed[index] = elapsed;
+            Apply(index, o, detail::EaseCurve(t->ease, elapsed / d));
             return -1;
         }
     }
-    t->elapsed = d;
-    ApplyEnd(*t, o);
+    _elapsed[index] = d;
+    ApplyEnd(index, o);
     Finish(index);
     return elapsed - d;
 }
@@ -736,13 +757,14 @@ void TweenService::Finish(uint32_t index) {
     } else {
         t.flags &= static_cast<uint8_t>(~kAlive);
     }
-    Fire(_slots.Get(t.handle)->onComplete);
+    Fire(_slots.Get(_handle[index])->onComplete);
 }
 
-void TweenService::Capture(Record& r, Object* o) {
+void TweenService::Capture(uint32_t index, Object* o) {
+    Record& r = _tweens[index];
     if (!HasTarget(r.kind)) return;
     if (r.kind == Kind::Vec2Property) {
-        r.from = Vec4(_slots.Get(r.handle)->get(o), 0, 0);
+        r.from = Vec4(_slots.Get(_handle[index])->get(o), 0, 0);
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
@@ -784,8 +806,9 @@ void TweenService::Capture(Record& r, Object* o) {
     }
 }
 
-Vec3 TweenService::ShakeOffset(const Record& r, float progress) const {
-    const Slot& s = *_slots.Get(r.handle);
+Vec3 TweenService::ShakeOffset(uint32_t index, float progress) const {
+    const Record& r = _tweens[index];
+    const Slot& s = *_slots.Get(_handle[index]);
     const int32_t swings = s.swings;
     const float x = progress * static_cast<float>(swings + 1);
     const int32_t k = std::clamp(TruncToInt(x), 0, swings);
@@ -811,12 +834,13 @@ Vec3 TweenService::ShakeOffset(const Record& r, float progress) const {
     return glm::mix(swing(k), swing(k + 1), smooth);
 }
 
-void TweenService::Apply(Record& r, Object* o, float e) {
+void TweenService::Apply(uint32_t index, Object* o, float e) {
+    const Record& r = _tweens[index];
     if (!HasTarget(r.kind)) return;
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
         Vec2 v = glm::mix(Vec2(r.from), Vec2(r.to), e);
-        _slots.Get(r.handle)->set(o, snap ? Snap(v) : v);
+        _slots.Get(_handle[index])->set(o, snap ? Snap(v) : v);
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();
@@ -849,10 +873,10 @@ void TweenService::Apply(Record& r, Object* o, float e) {
             tr.SetLocalRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
             break;
         case Kind::ShakeRotation:
-            tr.SetLocalRotation(ToQuat(r.from) * QuatFromEuler(ShakeOffset(r, e)));
+            tr.SetLocalRotation(ToQuat(r.from) * QuatFromEuler(ShakeOffset(index, e)));
             break;
         case Kind::ShakeScale: {
-            const Vec3 v = Vec3(r.from) + ShakeOffset(r, e);
+            const Vec3 v = Vec3(r.from) + ShakeOffset(index, e);
             tr.SetLocalScale(snap ? Snap(v) : v);
             break;
         }
@@ -861,11 +885,12 @@ void TweenService::Apply(Record& r, Object* o, float e) {
     }
 }
 
-void TweenService::ApplyEnd(Record& r, Object* o) {
+void TweenService::ApplyEnd(uint32_t index, Object* o) {
+    const Record& r = _tweens[index];
     if (!HasTarget(r.kind)) return;
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
-        _slots.Get(r.handle)->set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
+        _slots.Get(_handle[index])->set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
         return;
     }
     Transform& tr = static_cast<GameObject*>(o)->transform();

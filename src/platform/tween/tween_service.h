@@ -194,20 +194,20 @@ class TweenService : public EngineService {
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    // What the update loop reads, 64 bytes. from/to hold a Vec3, a Vec2 or a quaternion (x, y, z, w)
-    // as the kind needs; a shake keeps its origin in from and its strength in to. A transform tween
-    // also keeps its target's entry in the TransformStore, so its common frame writes the placement
-    // there without going through the object.
+    // What the frame reads of each tween, 52 bytes, in start order; it changes only when the
+    // tween starts or its options are set. What the frame writes (the time played) and what
+    // only the full path reads sit in arrays of their own beside it, so the frame neither drags
+    // cold fields through the cache nor writes back whole records. from/to hold a Vec3, a Vec2
+    // or a quaternion (x, y, z, w) as the kind needs; a shake keeps its origin in from and its
+    // strength in to. A transform tween also keeps its target's entry in the TransformStore,
+    // so its common frame writes the placement there without going through the object.
     struct Record {
         Vec4 from;
         Vec4 to;
         uint32_t node;            // TransformStore index of the target's transform (transform kinds)
         uint32_t nodeGeneration;  // and its generation: while it holds, the target exists
-        float elapsed;
-        float duration;     // never changes after it is made: invDuration goes with it
-        float invDuration;  // the update multiplies: a division per tween is a visible cost
-        int32_t loops;      // plays left, this one included; -1 endless
-        SlotId handle;      // the null id once the record is a hole
+        float duration;           // never changes after it is made: invDuration goes with it
+        float invDuration;        // the update multiplies: a division per tween is a visible cost
         Kind kind;
         Ease ease;
         uint8_t flags;
@@ -216,6 +216,7 @@ class TweenService : public EngineService {
     // Everything else about a tween, under its handle; it never moves while the tween lives.
     struct Slot {
         uint32_t dense = kNone;  // index in _tweens
+        int32_t loops = 1;       // plays left, this one included; -1 endless
         ObjectId target;         // what it writes: a GameObject, or a component for property tweens
         ObjectId object;         // the scene object it moves (for Kill)
         SlotId sequence;         // the sequence holding it
@@ -266,16 +267,16 @@ class TweenService : public EngineService {
     void Compact();
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
-    bool PlayFast(detail::TransformStore& store, Record& t, float dt);
+    bool PlayFast(detail::TransformStore& store, const Record& t, float& elapsed, float dt);
     void SweepSequences(float dt, bool advance, size_t playable);  // plays the first `playable` only
     void AdvanceSequence(uint32_t index, float dt);
     // Plays one tween for dt seconds. Returns the time left over when it ended in this step,
     // or a negative value while it goes on or once it was stopped or dropped.
     float Advance(uint32_t index, float dt);
-    void Capture(Record& r, Object* o);
-    void Apply(Record& r, Object* o, float eased);
-    void ApplyEnd(Record& r, Object* o);
-    Vec3 ShakeOffset(const Record& r, float progress) const;
+    void Capture(uint32_t index, Object* o);
+    void Apply(uint32_t index, Object* o, float eased);
+    void ApplyEnd(uint32_t index, Object* o);
+    Vec3 ShakeOffset(uint32_t index, float progress) const;
     void Finish(uint32_t index);  // marks it ended and fires its completion
     void CompleteTween(uint32_t index);
     void KillTween(uint32_t index, bool complete);
@@ -292,7 +293,11 @@ class TweenService : public EngineService {
     void WarnIfOverCapacity();
 
     Engine& _engine;
-    std::vector<Record> _tweens;  // start order, with holes (flags 0, null handle) until compacted
+    // The tweens in start order, with holes (flags 0, null handle) until compacted; the three
+    // arrays run in step.
+    std::vector<Record> _tweens;
+    std::vector<float> _elapsed;  // seconds played of the current loop
+    std::vector<SlotId> _handle;
     size_t _holes = 0;
     SlotMap<Slot> _slots;  // handle -> the tween's place in _tweens and what the frame never reads
     std::vector<SequenceRecord> _sequences;
