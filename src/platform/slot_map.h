@@ -28,6 +28,13 @@ class SlotMap {
     SlotMap() : _slots(1) {}
 
     SlotId Insert(T value) {
+        const SlotId id = Insert();
+        _slots[id.index].value = std::move(value);
+        return id;
+    }
+    // A new slot holding a default value, to be filled in place through Get: for values that
+    // are costly to move.
+    SlotId Insert() {
         uint32_t index;
         if (!_free.empty()) {
             index = _free.back();
@@ -36,8 +43,7 @@ class SlotMap {
             index = static_cast<uint32_t>(_slots.size());
             _slots.emplace_back();
         }
-        Slot& s = _slots[index];
-        s.value = std::move(value);
+        Slot& s = _slots[index];  // holds T{}: fresh, or reset by Erase
         s.live = true;
         ++_live;
         return SlotId{index, s.generation};

@@ -54,5 +54,19 @@ TEST(SlotMap, ErasingLetsGoOfTheValueAtOnceAndForEachMayEraseAsItGoes) {
     EXPECT_NE(map.Get(ids[1]), nullptr);
 }
 
+TEST(SlotMap, AnInsertFilledInPlaceStartsFromADefaultValueEvenInAReusedSlot) {
+    SlotMap<std::string> map;
+    map.Reserve(4);
+    const SlotId a = map.Insert("left behind");
+    map.Erase(a);
+    const SlotId b = map.Insert();
+    EXPECT_EQ(b.index, a.index);
+    ASSERT_NE(map.Get(b), nullptr);
+    EXPECT_EQ(*map.Get(b), "");
+    *map.Get(b) = "filled";
+    EXPECT_EQ(*map.Get(b), "filled");
+    EXPECT_EQ(map.size(), 1u);
+}
+
 }  // namespace
 }  // namespace hive

@@ -211,11 +211,11 @@ TweenService::SequenceRecord* TweenService::FindSequence(SlotId sequence) {
 
 TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration) {
     if (HasTarget(kind) && !Object::Resolve(target)) return {};
-    Slot s;
+    const SlotId id = _slots.Insert();
+    Slot& s = *_slots.Get(id);
     s.dense = static_cast<uint32_t>(_tweens.size());
     s.target = target;
     s.object = object;
-    const SlotId id = _slots.Insert(std::move(s));
     Record r;
     r.from = Vec4(0);
     r.to = to;
@@ -327,9 +327,8 @@ TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Se
 }
 
 SequenceHandle TweenService::Sequence() {
-    SequenceSlot s;
-    s.dense = static_cast<uint32_t>(_sequences.size());
-    const SlotId id = _sequenceSlots.Insert(std::move(s));
+    const SlotId id = _sequenceSlots.Insert();
+    _sequenceSlots.Get(id)->dense = static_cast<uint32_t>(_sequences.size());
     _sequences.push_back(SequenceRecord{id, kAlive, {}, {}, {}, kNone, ObjectId{}});
     WarnIfOverCapacity();
     return SequenceHandle(this, id);
@@ -524,13 +523,15 @@ typedef uint32_t LaneBits __attribute__((vector_size(16)));
 // Inline into both sweeps: a call per tween, with its register saves, is a visible share of
 // the frame.
 [[gnu::always_inline]] inline bool TweenService::PlayFast(detail::TransformStore& store, const Record& t,
-                                                          float& played, float dt) {
+                                                          float& played, float dt, uint8_t skip) {
     // The common frame of a tween: started, target there, not ending. Anything else (first
     // frame, last frame, repeats, a target gone, shakes, UI sizes) takes the full path. The
     // target is checked and written through its transform's entry in the store: records and
     // entries are both read in order, and the object itself is never touched.
+    // skip: flags that send a tween to the full path besides these (the sweep's own list leaves
+    // sequence members to their sequences).
     const float elapsed = played + dt;
-    if ((t.flags & (kAlive | kStarted | kSnap | kFinished)) != (kAlive | kStarted) ||
+    if ((t.flags & (kAlive | kStarted | kSnap | kFinished | skip)) != (kAlive | kStarted) ||
         !(elapsed < t.duration) || t.kind > Kind::LookAt)
         return false;
     const detail::TransformLink& link = store.link(t.node);
@@ -546,17 +547,19 @@ typedef uint32_t LaneBits __attribute__((vector_size(16)));
     }
     detail::TransformPlace& place = store.place(t.node);
     const bool wasDirty = place.dirty;
-    if (t.kind >= Kind::Rotate) {
-        // Turns, as Transform::SetRotation / SetLocalRotation would write them.
-        const Quat q = glm::slerp(ToQuat(t.from), ToQuat(t.to), e);
-        detail::TransformNode& n = store.node(t.node);
-        if (t.kind == Kind::LocalRotate || link.parent == detail::kNoTransform) {
-            n.localRotation = glm::normalize(q);
+    if (t.kind > Kind::LocalMove) {
+        if (t.kind == Kind::Scale) {
+            store.node(t.node).localScale = Lerp3(t.from, t.to, e);
         } else {
-            n.localRotation = glm::normalize(glm::inverse(store.WorldRotation(link.parent)) * q);
+            // Turns, as Transform::SetRotation / SetLocalRotation would write them.
+            const Quat q = glm::slerp(ToQuat(t.from), ToQuat(t.to), e);
+            detail::TransformNode& n = store.node(t.node);
+            if (t.kind == Kind::LocalRotate || link.parent == detail::kNoTransform) {
+                n.localRotation = glm::normalize(q);
+            } else {
+                n.localRotation = glm::normalize(glm::inverse(store.WorldRotation(link.parent)) * q);
+            }
         }
-    } else if (t.kind == Kind::Scale) {
-        store.node(t.node).localScale = Lerp3(t.from, t.to, e);
     } else if (t.kind == Kind::LocalMove || link.parent == detail::kNoTransform) {
         // At the root world and local positions are one: the three lanes and the flags word as
         // it stands go back in one store.
@@ -586,8 +589,7 @@ void TweenService::Sweep(float dt, bool advance) {
     for (;;) {
         const Record* tweens = _tweens.data();
         float* elapsed = _elapsed.data();
-        while (r < n && (tweens[r].flags & kInSequence) == 0 && PlayFast(store, tweens[r], elapsed[r], dt))
-            ++r;
+        while (r < n && PlayFast(store, tweens[r], elapsed[r], dt, kInSequence)) ++r;
         if (r >= _tweens.size()) break;
         if (r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive)
             Advance(static_cast<uint32_t>(r), dt);
@@ -639,7 +641,7 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                     d = _slots.Get(s.current)->dense;
                     s.currentDense = d;
                 }
-                played = d < _tweens.size() && PlayFast(store, _tweens[d], _elapsed[d], dt);
+                played = d < _tweens.size() && PlayFast(store, _tweens[d], _elapsed[d], dt, 0);
             }
             if (!played) AdvanceSequence(static_cast<uint32_t>(r), dt);
         }

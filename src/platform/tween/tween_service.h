@@ -267,7 +267,7 @@ class TweenService : public EngineService {
     void Compact();
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
-    bool PlayFast(detail::TransformStore& store, const Record& t, float& elapsed, float dt);
+    bool PlayFast(detail::TransformStore& store, const Record& t, float& elapsed, float dt, uint8_t skip);
     void SweepSequences(float dt, bool advance, size_t playable);  // plays the first `playable` only
     void AdvanceSequence(uint32_t index, float dt);
     // Plays one tween for dt seconds. Returns the time left over when it ended in this step,
