@@ -84,8 +84,8 @@ void IslandGraph::Initialise() {
         }
         _lastByName[_names[i]] = position;
         const uint32_t slot = vertex->id().index;
-        if (_positionBySlot.size() <= slot) _positionBySlot.resize(slot + 1, -1);
-        if (_positionBySlot[slot] < 0) _positionBySlot[slot] = position;
+        if (_positionBySlot.size() <= slot) _positionBySlot.resize(slot + 1);
+        if (_positionBySlot[slot].position < 0) _positionBySlot[slot] = {position, vertex->id().generation};
     }
     _graphMatrix.assign(n * n, 0.f);
     _neighbours.assign(n, {});

@@ -155,9 +155,8 @@ class IslandGraph : public Component {
         if (!vertex) return -1;
         const ObjectId id = vertex->id();
         if (id.index >= _positionBySlot.size()) return -1;
-        const int32_t position = _positionBySlot[id.index];
-        if (position < 0 || _vertexes[static_cast<size_t>(position)].id() != id) return -1;
-        return position;
+        const SlotPosition& slot = _positionBySlot[id.index];
+        return slot.generation == id.generation ? slot.position : -1;
     }
     // The position a node's name resolves to in the graph: the first node with that name; -1 for none.
     int32_t GraphPositionOf(const Vertex* vertex) const {
@@ -192,9 +191,13 @@ class IslandGraph : public Component {
 
     bool _initialised = false;
     size_t _nodeCount = 0;
-    std::vector<std::string> _names;       // per position, taken when the island is loaded
-    std::vector<int32_t> _graphPosition;   // per position: the first position with the same name
-    std::vector<int32_t> _positionBySlot;  // object slot -> first position of that node, or -1
+    std::vector<std::string> _names;      // per position, taken when the island is loaded
+    std::vector<int32_t> _graphPosition;  // per position: the first position with the same name
+    struct SlotPosition {
+        int32_t position = -1;    // the first position of the node in this object slot
+        uint32_t generation = 0;  // of that node's id: a later object in the slot is not it
+    };
+    std::vector<SlotPosition> _positionBySlot;  // by object slot
     std::unordered_map<std::string, int32_t> _firstByName;
     std::unordered_map<std::string, int32_t> _lastByName;
     bool _namesUnique = true;
