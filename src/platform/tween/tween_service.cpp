@@ -547,7 +547,7 @@ typedef uint32_t LaneBits __attribute__((vector_size(16)));
     }
     detail::TransformPlace& place = store.place(t.node);
     const bool wasDirty = place.dirty;
-    if (t.kind > Kind::LocalMove) {
+    if (t.kind > Kind::LocalMove) [[unlikely]] {
         if (t.kind == Kind::Scale) {
             store.node(t.node).localScale = Lerp3(t.from, t.to, e);
         } else {
@@ -560,7 +560,7 @@ typedef uint32_t LaneBits __attribute__((vector_size(16)));
                 n.localRotation = glm::normalize(glm::inverse(store.WorldRotation(link.parent)) * q);
             }
         }
-    } else if (t.kind == Kind::LocalMove || link.parent == detail::kNoTransform) {
+    } else if (t.kind == Kind::LocalMove || link.parent == detail::kNoTransform) [[likely]] {
         // At the root world and local positions are one: the three lanes and the flags word as
         // it stands go back in one store.
         Lanes a, b, old;
