@@ -55,6 +55,9 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     // picture has stood still for a second. A picture that did not change is not drawn again.
     FramePacer pacer(window.RefreshRate());
     render.SetSkipUnchangedFrames(true);
+    // Over a still, darkened map (a hint screen, a popup) mostly a small part of the picture
+    // moves: where the window can show part of a frame, only that part is drawn and shown.
+    render.SetPartialFrames(window.canPresentRect());
     const int idleAfterFrames = TruncToInt(pacer.refreshRate());
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [start] {
@@ -74,10 +77,15 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         engine.Step(static_cast<float>(clock.Tick()));
         watch.AfterFrame();
         if (!cl.screenshot.empty() && lastFrame) shot = render.SaveScreenshot(cl.screenshot);
-        if (render.drewLastFrame()) {
+        bool swapped = false;
+        if (render.drewPartOfLastFrame()) {
+            // Shown without a swap; should the window refuse after all, the next frame is whole.
+            if (!window.PresentRect(render.lastFrameRect())) render.RequestRedraw();
+        } else if (render.drewLastFrame()) {
             const double swapStart = seconds();
             window.Present();
             pacer.SwapTook(seconds() - swapStart);
+            swapped = true;
         }
         // Paused in the background: no need to spin through frames nobody sees.
         if (!bridge.focused()) {
@@ -86,7 +94,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         }
         // The autoplayer touches the screen by itself: a watched game is never idle.
         const bool idle = events == 0 && !player && render.unchangedFrames() >= idleAfterFrames;
-        const double wait = pacer.WaitBeforeNextFrame(seconds(), idle);
+        const double wait = pacer.WaitBeforeNextFrame(seconds(), idle, swapped);
         if (wait <= 0) continue;
         if (idle) {
             pump.WaitForEvent(wait);  // a touch ends the wait at once

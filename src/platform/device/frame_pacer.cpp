@@ -15,9 +15,9 @@ void FramePacer::SwapTook(double seconds) {
     _swapAverage += (seconds - _swapAverage) * 0.1;
 }
 
-double FramePacer::WaitBeforeNextFrame(double now, bool idle) {
+double FramePacer::WaitBeforeNextFrame(double now, bool idle, bool swapped) {
     const double interval = 1.0 / (idle ? kIdleHz : _hz);
-    if (!idle && vsyncPaces()) {
+    if (!idle && swapped && vsyncPaces()) {
         _next = now;
         return 0;
     }

@@ -27,9 +27,11 @@ class FramePacer {
     bool vsyncPaces() const { return _swapAverage >= kVsyncShare / _hz; }
 
     // Seconds to wait, at time `now` (seconds on any steady clock), before the next frame starts;
-    // 0 when it is due already. idle: nothing on screen has changed for a while. A loop that
-    // falls behind starts again from now rather than rushing frames to catch up.
-    double WaitBeforeNextFrame(double now, bool idle);
+    // 0 when it is due already. idle: nothing on screen has changed for a while. swapped: the
+    // frame ended in a buffer swap, which waits for the display where vsync works; a frame that
+    // was not drawn, or shown without a swap, is paced by the clock whatever vsync does. A loop
+    // that falls behind starts again from now rather than rushing frames to catch up.
+    double WaitBeforeNextFrame(double now, bool idle, bool swapped = true);
 
   private:
     static constexpr double kVsyncShare = 0.25;  // of a frame, spent in the swap on average

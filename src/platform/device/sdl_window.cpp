@@ -58,6 +58,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
     if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) {
         Log::Debug(Str("window: no vsync (", SDL_GetError(), ")"));
     }
+    w->FindCopySubBuffer();
     glm::ivec2 px = w->DrawableSize(), pt = w->WindowSize();
     Log::Debug(Str("window: ", pt.x, "x", pt.y, " points, ", px.x, "x", px.y, " pixels, ", w->Describe()));
     return w;
@@ -95,6 +96,47 @@ double SdlWindow::RefreshRate() const {
 
 void SdlWindow::Present() {
     SDL_GL_SwapWindow(_window);
+}
+
+void SdlWindow::FindCopySubBuffer() {
+    // Only an X11 window whose context SDL made with GLX (not EGL) has a GLX drawable.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "x11") != 0) return;
+    using CurrentContext = void* (*)();
+    using QueryContext = int (*)(void* display, void* context, int attribute, int* value);
+    using QueryExtensions = const char* (*)(void* display, int screen);
+    auto currentContext = reinterpret_cast<CurrentContext>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    auto queryContext = reinterpret_cast<QueryContext>(SDL_GL_GetProcAddress("glXQueryContext"));
+    auto queryExtensions =
+        reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    auto currentDisplay = reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto currentDrawable = reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    if (!currentContext || !queryContext || !queryExtensions || !currentDisplay || !currentDrawable) return;
+    if (!MakeCurrent()) return;
+    void* context = currentContext();
+    void* display = currentDisplay();
+    if (!context || !display || currentDrawable() == 0) return;
+    constexpr int kGlxScreen = 0x800C;
+    int screen = 0;
+    if (queryContext(display, context, kGlxScreen, &screen) != 0) return;
+    const char* extensions = queryExtensions(display, screen);
+    if (!extensions || !SDL_strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
+    _copySubBuffer = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    _currentDisplay = currentDisplay;
+    _currentDrawable = currentDrawable;
+    if (_copySubBuffer)
+        Log::Debug("window: frames that change in part are shown in part (GLX_MESA_copy_sub_buffer)");
+}
+
+bool SdlWindow::PresentRect(const PixelRect& rect) {
+    if (!_copySubBuffer) return false;
+    if (rect.empty()) return true;
+    void* display = _currentDisplay();
+    const unsigned long drawable = _currentDrawable();
+    if (!display || drawable == 0) return false;
+    // The copy flushes the drawing first, and its rectangle counts from the bottom left as GL's do.
+    _copySubBuffer(display, drawable, rect.x, rect.y, rect.width, rect.height);
+    return true;
 }
 
 void SdlWindow::ToggleFullscreen() {

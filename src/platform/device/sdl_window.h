@@ -33,6 +33,12 @@ class SdlWindow final : public GlContext {
     glm::ivec2 DrawableSize() const override;
     GLuint Framebuffer() const override { return 0; }
     void Present() override;
+    // Shows only `rect` of the frame just drawn and leaves the rest of the window as it was,
+    // without swapping buffers (so the next frame starts from the same back buffer). Where the
+    // window cannot (not X11 with GLX_MESA_copy_sub_buffer, which Mesa's drivers offer),
+    // canPresentRect() is false and PresentRect does nothing and returns false.
+    bool canPresentRect() const { return _copySubBuffer != nullptr; }
+    bool PresentRect(const PixelRect& rect);
 
     glm::ivec2 WindowSize() const;  // points, what SDL's mouse events use
     // Fullscreen at the desktop's resolution, or back to the window it was.
@@ -48,6 +54,15 @@ class SdlWindow final : public GlContext {
     SdlWindow() = default;
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
+    // GLX's, looked up through SDL so that nothing links against GLX itself.
+    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width,
+                                   int height);
+    using CurrentDisplay = void* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    CopySubBuffer _copySubBuffer = nullptr;
+    CurrentDisplay _currentDisplay = nullptr;
+    CurrentDrawable _currentDrawable = nullptr;
+    void FindCopySubBuffer();
 };
 
 }  // namespace hive

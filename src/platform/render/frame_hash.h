@@ -7,7 +7,8 @@
 
 namespace hive {
 struct RenderFrame;
-}
+struct UiItem;
+}  // namespace hive
 
 namespace hive::detail {
 
@@ -41,5 +42,7 @@ struct FrameHasher {
 
 // The part of a frame drawn under the post-process: camera, light, meshes, ribbons, particles.
 void HashWorld(const RenderFrame& frame, FrameHasher& f);
+// One UI item: everything that decides what it draws and where.
+void HashUiItem(const UiItem& item, FrameHasher& f);
 
 }  // namespace hive::detail

@@ -10,6 +10,13 @@
 
 namespace hive {
 
+// A rectangle of a framebuffer in whole pixels, from its bottom left corner.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
 class GlContext {
   public:
     virtual ~GlContext() = default;

@@ -66,21 +66,23 @@ void HashWorld(const RenderFrame& frame, FrameHasher& f) {
     f.List(frame.particles);
 }
 
+void HashUiItem(const UiItem& item, FrameHasher& f) {
+    // Field by field: the item has padding between its small fields.
+    f.Value(item.kind), f.Value(item.rect), f.Value(item.color), f.Value(item.stencil);
+    f.Value(item.stencilRef), f.Value(item.maskVisible), f.Value(item.texture), f.Value(item.uv);
+    f.Value(item.font), f.Value(item.layout.size), f.Value(item.layout.align);
+    f.Value(item.layout.verticalAlign), f.Value(item.layout.wrap);
+    f.Value(item.text.size());
+    f.Bytes(item.text.data(), item.text.size());
+}
+
 }  // namespace detail
 
 uint64_t RenderFrame::Fingerprint() const {
     detail::FrameHasher f;
     detail::HashWorld(*this, f);
     f.Value(ui.size());
-    for (const UiItem& item : ui) {
-        // Field by field: the item has padding between its small fields.
-        f.Value(item.kind), f.Value(item.rect), f.Value(item.color), f.Value(item.stencil);
-        f.Value(item.stencilRef), f.Value(item.maskVisible), f.Value(item.texture), f.Value(item.uv);
-        f.Value(item.font), f.Value(item.layout.size), f.Value(item.layout.align);
-        f.Value(item.layout.verticalAlign), f.Value(item.layout.wrap);
-        f.Value(item.text.size());
-        f.Bytes(item.text.data(), item.text.size());
-    }
+    for (const UiItem& item : ui) detail::HashUiItem(item, f);
     return f.h;
 }
 

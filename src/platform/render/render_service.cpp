@@ -60,7 +60,21 @@ void RenderService::SetContext(GlContext* context) {
     _sprites.clear();
     if (!_context) return;
     _renderer = std::make_unique<Renderer>(_context);
+    _renderer->SetPartialFrames(_partialFrames);
     UploadAll();
+}
+
+void RenderService::SetPartialFrames(bool on) {
+    _partialFrames = on;
+    if (_renderer) _renderer->SetPartialFrames(on);
+}
+
+bool RenderService::drewPartOfLastFrame() const {
+    return _drewLastFrame && _renderer && _renderer->lastFramePartial();
+}
+
+PixelRect RenderService::lastFrameRect() const {
+    return _renderer ? _renderer->lastFrameRect() : PixelRect{};
 }
 
 bool RenderService::drawing() const {
@@ -221,6 +235,7 @@ void RenderService::OnFrame(FramePhase phase) {
         _lastFingerprint = fingerprint;
         if (_unchangedFrames > 0 && !_redraw) return;
     }
+    if (_redraw) _renderer->DrawWholeNextFrame();
     _redraw = false;
     _renderer->Render(_frame);
     _drewLastFrame = true;
@@ -229,6 +244,7 @@ void RenderService::OnFrame(FramePhase phase) {
 bool RenderService::RenderNow() {
     if (!drawing()) return false;
     BuildFrame();
+    _renderer->DrawWholeNextFrame();
     _renderer->Render(_frame);
     _drewLastFrame = true;
     return true;

@@ -63,6 +63,12 @@ class RenderService : public EngineService {
     void RequestRedraw() { _redraw = true; }
     // Whether the last render phase drew a frame.
     bool drewLastFrame() const { return _drewLastFrame; }
+    // Frames drawn in part where only some UI items over a still, darkened map change
+    // (Renderer::SetPartialFrames), for a window that can show just the rectangle drawn.
+    void SetPartialFrames(bool on);
+    // Whether the last frame drawn was drawn only in lastFrameRect(), to be shown that way.
+    bool drewPartOfLastFrame() const;
+    PixelRect lastFrameRect() const;
     // Render phases in a row whose draw list did not change.
     int unchangedFrames() const { return _unchangedFrames; }
     // Builds and draws the scene as it stands, outside the frame loop (a headless run's
@@ -129,6 +135,7 @@ class RenderService : public EngineService {
     std::unique_ptr<Renderer> _renderer;
     RenderFrame _frame;
     bool _skipUnchanged = false;
+    bool _partialFrames = false;
     bool _redraw = true;
     bool _drewLastFrame = false;
     int _unchangedFrames = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/log.h"
+#include "platform/math.h"
 #include "platform/render/frame_hash.h"
 #include "platform/render/ribbon_geometry.h"
 #include "platform/render/shaders.h"
@@ -127,12 +128,25 @@ struct Renderer::Impl {
     GLuint sceneFbo = 0, sceneTexture = 0, sceneDepth = 0;
     GLuint blurFbo[2] = {0, 0}, blurTexture[2] = {0, 0};
 
+    // Frames drawn in part (SetPartialFrames): what the UI of the frame last drawn looked like
+    // (a hash per item) and which pixels each item covered, while that frame had the
+    // post-process over the map that is still blurred in blurTexture[1].
+    bool partialFrames = false;
+    bool wholeNext = true;
+    bool shownValid = false;
+    bool lastPartial = false;
+    PixelRect lastRect;
+    std::vector<uint64_t> shownHashes, itemHashes;
+    std::vector<glm::vec4> shownBounds;  // min x, min y, max x, max y; empty when max < min
+
     // Scratch kept between frames.
     std::vector<uint32_t> order;
     std::vector<float> instanceData;
     std::vector<ColorVertex> ribbonVertices;
     std::vector<ParticleVertex> particleVertices;
     std::vector<UiVertex> uiVertices;
+    std::vector<UiBatch> uiPieces;    // per UI item: its state and its run of uiVertices
+    std::vector<glm::vec4> uiBounds;  // per UI item, as shownBounds
     std::vector<UiBatch> uiBatches;
     std::vector<GlyphQuad> glyphs;
 
@@ -144,7 +158,14 @@ struct Renderer::Impl {
     void DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection);
     void DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection);
     void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target, bool blur);
-    void DrawUi(const RenderFrame& frame, glm::ivec2 size);
+    // The UI in two steps: every item's vertices and bounds, then the draws of those that
+    // reach `clip` (all of them without one).
+    void BuildUi(const RenderFrame& frame);
+    void DrawUi(glm::ivec2 size, const PixelRect* clip);
+    // Where this frame's UI differs from the frame last drawn; false when the frame must be
+    // drawn whole (no such frame, another set of items, a mask).
+    bool ChangedRect(const RenderFrame& frame, glm::ivec2 size, PixelRect& changed);
+    void RememberShown(bool post);
     const LoadedFont& FontFor(FontId id) const;
 };
 
@@ -196,6 +217,23 @@ Renderer::~Renderer() {
 
 bool Renderer::drawing() const {
     return _impl->gl;
+}
+
+void Renderer::SetPartialFrames(bool on) {
+    _impl->partialFrames = on;
+    _impl->wholeNext = true;
+}
+
+bool Renderer::lastFramePartial() const {
+    return _impl->lastPartial;
+}
+
+PixelRect Renderer::lastFrameRect() const {
+    return _impl->lastRect;
+}
+
+void Renderer::DrawWholeNextFrame() {
+    _impl->wholeNext = true;
 }
 const RenderStats& Renderer::stats() const {
     return _impl->stats;
@@ -384,10 +422,16 @@ const Font& Renderer::GetFont(FontId font) const {
 void Renderer::Render(const RenderFrame& frame) {
     Impl& r = *_impl;
     r.stats = RenderStats{};
+    r.lastPartial = false;
     if (!r.gl || !r.context->MakeCurrent()) return;
     glm::ivec2 size = r.context->DrawableSize();
     if (size.x <= 0 || size.y <= 0) return;
     gl::ResetDrawCalls();
+
+    const bool whole = r.wholeNext;
+    r.wholeNext = false;
+    r.lastRect = PixelRect{0, 0, size.x, size.y};
+    r.BuildUi(frame);
 
     GLuint target = r.context->Framebuffer();
     bool post = frame.post.active;
@@ -416,8 +460,22 @@ void Renderer::Render(const RenderFrame& frame) {
     }
     if (reuseMap) {
         glBindFramebuffer(GL_FRAMEBUFFER, target);
-        r.ApplyPost(frame.post, size, target, false);
-        r.DrawUi(frame, size);
+        // Drawn in part, only the pixels around what changed are drawn again: the map's
+        // composite and the items that reach them, in the same order as a whole frame.
+        PixelRect changed;
+        const bool part = r.partialFrames && !whole && r.ChangedRect(frame, size, changed);
+        if (part) {
+            r.lastPartial = true;
+            r.lastRect = changed;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(changed.x, changed.y, changed.width, changed.height);
+        }
+        if (!part || !changed.empty()) {
+            r.ApplyPost(frame.post, size, target, false);
+            r.DrawUi(size, part ? &changed : nullptr);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        r.RememberShown(true);
         glBindVertexArray(0);
         gl::CheckErrors("Render");
         r.stats.drawCalls = gl::DrawCalls();
@@ -438,7 +496,8 @@ void Renderer::Render(const RenderFrame& frame) {
     r.DrawMeshes(frame, viewProjection, frontIsCcw);
     r.DrawParticles(frame, viewProjection);
     if (post) r.ApplyPost(frame.post, size, target, true);
-    r.DrawUi(frame, size);
+    r.DrawUi(size, nullptr);
+    r.RememberShown(post);
 
     glBindVertexArray(0);
     gl::CheckErrors("Render");
@@ -661,9 +720,51 @@ void Renderer::Impl::ApplyPost(const PostProcessSettings& post, glm::ivec2 size,
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
+bool Renderer::Impl::ChangedRect(const RenderFrame& frame, glm::ivec2 size, PixelRect& changed) {
+    if (!shownValid || frame.ui.size() != shownHashes.size()) return false;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    auto add = [&](const glm::vec4& b) {
+        if (b.z < b.x || b.w < b.y) return;  // drew nothing
+        lo = glm::min(lo, glm::vec2(b.x, b.y));
+        hi = glm::max(hi, glm::vec2(b.z, b.w));
+    };
+    for (size_t i = 0; i < frame.ui.size(); ++i) {
+        // A mask shapes what later items draw wherever they are: such a frame is drawn whole.
+        if (frame.ui[i].stencil != StencilMode::None) return false;
+        if (itemHashes[i] == shownHashes[i]) continue;
+        add(shownBounds[i]);  // where it was
+        add(uiBounds[i]);     // and where it is now
+    }
+    changed = PixelRect{};
+    if (hi.x < lo.x) return true;  // nothing that shows changed
+    // Whole pixels around the items, a pixel wider on every side for the filtered edges.
+    const int x0 = std::max(TruncToInt(std::floor(lo.x)) - 1, 0);
+    const int y0 = std::max(TruncToInt(std::floor(lo.y)) - 1, 0);
+    const int x1 = std::min(TruncToInt(std::ceil(hi.x)) + 1, size.x);
+    const int y1 = std::min(TruncToInt(std::ceil(hi.y)) + 1, size.y);
+    if (x1 > x0 && y1 > y0) changed = PixelRect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+void Renderer::Impl::RememberShown(bool post) {
+    shownValid = partialFrames && post;
+    if (!shownValid) return;
+    shownHashes.swap(itemHashes);
+    shownBounds.swap(uiBounds);
+}
+
+void Renderer::Impl::BuildUi(const RenderFrame& frame) {
     uiVertices.clear();
-    uiBatches.clear();
+    uiPieces.clear();
+    uiBounds.clear();
+    itemHashes.clear();
+    if (partialFrames) {
+        for (const UiItem& item : frame.ui) {
+            detail::FrameHasher f;
+            detail::HashUiItem(item, f);
+            itemHashes.push_back(f.h);
+        }
+    }
     const LoadedFont& defaultFont = *fonts[0];
     glm::vec2 white = defaultFont.font.loaded() ? defaultFont.font.WhiteUv() : glm::vec2(0.5f);
 
@@ -673,8 +774,10 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
         uiVertices.insert(uiVertices.end(), v, v + 6);
     };
     for (const UiItem& item : frame.ui) {
+        UiBatch& state = uiPieces.emplace_back();
+        glm::vec4& bounds = uiBounds.emplace_back(1.0f, 1.0f, 0.0f, 0.0f);
+        state.first = static_cast<GLint>(uiVertices.size());
         if (!Finite(item.rect)) continue;
-        UiBatch state;
         state.stencil = item.stencil;
         state.ref = item.stencil == StencilMode::None ? 0 : item.stencilRef;
         bool writes = item.stencil == StencilMode::WriteMask || item.stencil == StencilMode::EraseMask;
@@ -702,12 +805,32 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, glm::ivec2 size) {
             for (const GlyphQuad& g : glyphs) addQuad(g.min, g.max, g.uvMin, g.uvMax, item.color);
         }
         if (uiVertices.size() == before) continue;
-        state.first = static_cast<GLint>(before);
         state.count = static_cast<GLsizei>(uiVertices.size() - before);
-        if (!uiBatches.empty() && uiBatches.back().SameState(state))
-            uiBatches.back().count += state.count;
+        glm::vec2 lo = uiVertices[before].position, hi = lo;
+        for (size_t v = before + 1; v < uiVertices.size(); ++v) {
+            lo = glm::min(lo, uiVertices[v].position);
+            hi = glm::max(hi, uiVertices[v].position);
+        }
+        bounds = glm::vec4(lo, hi);
+    }
+}
+
+void Renderer::Impl::DrawUi(glm::ivec2 size, const PixelRect* clip) {
+    uiBatches.clear();
+    for (size_t i = 0; i < uiPieces.size(); ++i) {
+        const UiBatch& piece = uiPieces[i];
+        if (piece.count == 0) continue;
+        if (clip) {
+            const glm::vec4& b = uiBounds[i];
+            if (b.z <= static_cast<float>(clip->x) || b.x >= static_cast<float>(clip->x + clip->width) ||
+                b.w <= static_cast<float>(clip->y) || b.y >= static_cast<float>(clip->y + clip->height))
+                continue;  // none of its pixels is drawn again
+        }
+        UiBatch* last = uiBatches.empty() ? nullptr : &uiBatches.back();
+        if (last && last->SameState(piece) && last->first + last->count == piece.first)
+            last->count += piece.count;
         else
-            uiBatches.push_back(state);
+            uiBatches.push_back(piece);
     }
     if (uiBatches.empty()) return;
 

@@ -55,6 +55,19 @@ class Renderer {
     void Render(const RenderFrame& frame);
     const RenderStats& stats() const;
 
+    // Frames drawn in part. Over a map that stands still under the post-process (a hint screen,
+    // a popup over a still island) usually a few UI items change from one frame to the next:
+    // with this on, such a frame draws only the rectangle around what changed (where those
+    // items were and where they are now) and leaves the rest of the framebuffer as it was.
+    // Only for a caller that shows just that rectangle (SdlWindow::PresentRect): the rest of
+    // the framebuffer may hold an older picture than the screen. Off by default.
+    void SetPartialFrames(bool on);
+    // What the last Render drew: the whole frame, or only lastFrameRect() of it.
+    bool lastFramePartial() const;
+    PixelRect lastFrameRect() const;
+    // The next frame is drawn whole (the window was uncovered or resized, a picture is due).
+    void DrawWholeNextFrame();
+
     // The frame just rendered, top row first. Call it before the context's Present().
     bool ReadPixels(Image& out) const;
     bool SaveScreenshot(const std::string& pngPath) const;

@@ -59,8 +59,10 @@ TEST(FramePacer, ASwapThatWaitsForTheDisplayIsLeftToPace) {
     for (int i = 0; i < 40; ++i) pacer.SwapTook(0.012);  // blocked for most of a frame
     EXPECT_TRUE(pacer.vsyncPaces());
     EXPECT_DOUBLE_EQ(pacer.WaitBeforeNextFrame(1.01, false), 0.0);
+    // A frame that ends without a swap (not drawn, or shown in part) has nothing to wait for it.
+    EXPECT_GT(pacer.WaitBeforeNextFrame(1.011, false, false), 0.01);
     // Still paced by the idle rule when the picture stands still.
-    EXPECT_GT(pacer.WaitBeforeNextFrame(1.02, true), 0.05);
+    EXPECT_GT(pacer.WaitBeforeNextFrame(1.04, true), 0.05);
     // One slow swap among quick ones (the window dragged) is not vsync.
     FramePacer other(60);
     other.SwapTook(0.5);

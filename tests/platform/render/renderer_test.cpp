@@ -166,6 +166,114 @@ TEST_F(RendererTest, PostProcessDarkensTheMapButNotTheUi) {
     EXPECT_LT(edge.y, 118);
 }
 
+// Over a still, darkened map only some UI items change from frame to frame (a hint's hand):
+// drawn in part, a frame draws around those items alone, where they were and where they are,
+// and leaves what it draws exactly as a whole frame would; whatever it cannot judge that way
+// it draws whole.
+TEST_F(RendererTest, PartialFramesDrawOnlyAroundWhatChangedAndLookLikeWholeFrames) {
+    MeshId box = renderer->CreateMesh(MakeBox());
+    TextLayout layout;
+    layout.size = 20;
+    auto hintScreen = [&] {
+        RenderFrame f;
+        f.camera = TopDown();
+        f.clearColor = glm::vec4(0.2f, 0.6f, 0.3f, 1);
+        f.AddMesh(box, At({0, 0, 0}, {3, 1, 3}), Material{{1, 0.5f, 0, 1}, 0.0f});
+        f.post.active = true;
+        f.AddQuad({10, 200, 140, 30}, glm::vec4(0.1f, 0.1f, 0.1f, 0.9f));  // the hint's panel
+        f.AddText("Drag", {10, 200, 140, 30}, layout, glm::vec4(1));
+        f.AddQuad({20, 20, 24, 24}, glm::vec4(1));  // the hand
+        return f;
+    };
+    const struct {
+        const char* what;
+        void (*change)(RenderFrame&);
+        bool partial;
+        PixelRect within;  // the part drawn lies inside this, and covers `covers`
+        PixelRect covers;
+    } cases[] = {
+        {"the hand moved",
+         [](RenderFrame& f) {
+             f.ui[2].rect = {60, 40, 24, 24};
+         },
+         true,
+         {18, 18, 68, 48},
+         {20, 20, 64, 44}},
+        {"the hint's words changed",
+         [](RenderFrame& f) { f.ui[1].text = "Drop"; },
+         true,
+         {9, 199, 142, 32},
+         {}},
+        {"nothing changed (a redraw asked for)", [](RenderFrame&) {}, true, {}, {}},
+        {"an item more",
+         [](RenderFrame& f) {
+             f.AddQuad({100, 100, 10, 10}, glm::vec4(1));
+         },
+         false,
+         {},
+         {}},
+        {"a mask", [](RenderFrame& f) { f.ui[2].stencil = StencilMode::WriteMask; }, false, {}, {}},
+        {"the map moved", [](RenderFrame& f) { f.camera.position.x += 0.5f; }, false, {}, {}},
+        {"no post-process", [](RenderFrame& f) { f.post.active = false; }, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer->SetPartialFrames(true);
+        renderer->Render(hintScreen());
+        EXPECT_FALSE(renderer->lastFramePartial()) << "the first frame is whole";
+        // Paint the framebuffer over: what a partial frame does not draw keeps this colour.
+        ASSERT_TRUE(context->MakeCurrent());
+        glBindFramebuffer(GL_FRAMEBUFFER, context->Framebuffer());
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        RenderFrame next = hintScreen();
+        c.change(next);
+        Image got = RenderAndRead(next);
+        const bool partial = renderer->lastFramePartial();
+        const PixelRect drawn = renderer->lastFrameRect();
+        renderer->DrawWholeNextFrame();
+        Image whole = RenderAndRead(next);
+        EXPECT_FALSE(renderer->lastFramePartial());
+        ASSERT_EQ(partial, c.partial);
+        if (!partial) {
+            EXPECT_EQ(got.pixels, whole.pixels);
+            continue;
+        }
+        if (c.within.empty()) {
+            EXPECT_TRUE(drawn.empty());
+        } else {
+            EXPECT_GE(drawn.x, c.within.x);
+            EXPECT_GE(drawn.y, c.within.y);
+            EXPECT_LE(drawn.x + drawn.width, c.within.x + c.within.width);
+            EXPECT_LE(drawn.y + drawn.height, c.within.y + c.within.height);
+            EXPECT_FALSE(drawn.empty());
+        }
+        if (!c.covers.empty()) {
+            EXPECT_LE(drawn.x, c.covers.x);
+            EXPECT_LE(drawn.y, c.covers.y);
+            EXPECT_GE(drawn.x + drawn.width, c.covers.x + c.covers.width);
+            EXPECT_GE(drawn.y + drawn.height, c.covers.y + c.covers.height);
+        }
+        int wrong = 0, untouched = 0;
+        for (int y = 0; y < got.height; ++y)
+            for (int x = 0; x < got.width; ++x) {
+                const bool inside =
+                    x >= drawn.x && x < drawn.x + drawn.width && y >= drawn.y && y < drawn.y + drawn.height;
+                const glm::ivec4 p = Pixel(got, x, y);
+                if (inside && p != Pixel(whole, x, y)) ++wrong;
+                if (!inside && p == glm::ivec4(255, 0, 255, 255)) ++untouched;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels drawn in part that a whole frame draws otherwise";
+        EXPECT_EQ(untouched, got.width * got.height - drawn.width * drawn.height) << "drawn outside its part";
+    }
+    renderer->SetPartialFrames(false);
+    renderer->Render(hintScreen());
+    RenderFrame moved = hintScreen();
+    moved.ui[2].rect.x += 10;
+    renderer->Render(moved);
+    EXPECT_FALSE(renderer->lastFramePartial()) << "off unless asked for";
+}
+
 TEST_F(RendererTest, TextIsDrawnInsideItsRectangleWhereItIsAligned) {
     auto inkCentre = [&](TextAlign align) {
         RenderFrame frame;
