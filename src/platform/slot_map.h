@@ -69,6 +69,13 @@ class SlotMap {
         return s.live && s.generation == id.generation ? &s.value : nullptr;
     }
     const T* Get(SlotId id) const { return const_cast<SlotMap*>(this)->Get(id); }
+    // The value in a slot its owner knows to be live, by index alone: for links the owner keeps
+    // among its own values (a list threaded through them), where an id's generation would only
+    // be checked again and again. Ids that come from outside go through Get.
+    T& At(uint32_t index) { return _slots[index].value; }
+    const T& At(uint32_t index) const { return _slots[index].value; }
+    // The id of the live value in a slot, for handing out again.
+    SlotId IdAt(uint32_t index) const { return SlotId{index, _slots[index].generation}; }
     bool Contains(SlotId id) const { return Get(id) != nullptr; }
 
     size_t size() const { return _live; }

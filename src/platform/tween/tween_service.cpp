@@ -329,7 +329,7 @@ TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Se
 SequenceHandle TweenService::Sequence() {
     const SlotId id = _sequenceSlots.Insert();
     _sequenceSlots.Get(id)->dense = static_cast<uint32_t>(_sequences.size());
-    _sequences.push_back(SequenceRecord{id, kAlive, {}, {}, {}, kNone, ObjectId{}});
+    _sequences.push_back(SequenceRecord{id.index, kAlive, 0, 0, 0, kNone, ObjectId{}});
     WarnIfOverCapacity();
     return SequenceHandle(this, id);
 }
@@ -356,13 +356,13 @@ void TweenService::AppendMember(SlotId sequence, SlotId tween) {
         }
     }
     ts.sequence = sequence;
-    ts.next = {};
+    ts.next = 0;
     if (!s->last) {
-        s->first = s->last = s->current = tween;
+        s->first = s->last = s->current = tween.index;
     } else {
-        _slots.Get(s->last)->next = tween;
-        s->last = tween;
-        if (!s->current) s->current = tween;
+        _slots.At(s->last).next = tween.index;
+        s->last = tween.index;
+        if (!s->current) s->current = tween.index;
     }
 }
 
@@ -370,8 +370,8 @@ float TweenService::SequenceDuration(SlotId sequence) {
     const SequenceRecord* s = FindSequence(sequence);
     if (!s) return 0;
     float total = 0;
-    for (SlotId m = s->first; m; m = _slots.Get(m)->next) {
-        const Slot& member = *_slots.Get(m);
+    for (uint32_t m = s->first; m; m = _slots.At(m).next) {
+        const Slot& member = _slots.At(m);
         total += _tweens[member.dense].duration * static_cast<float>(member.loops > 1 ? member.loops : 1);
     }
     return total;
@@ -432,15 +432,15 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
     }
     // Sequences do not move while this runs: only the sweep moves them, and it never runs
     // inside a callback.
-    for (SlotId m = _sequences[index].current; m; m = _sequences[index].current) {
-        const uint32_t member = _slots.Get(m)->dense;
+    for (uint32_t m = _sequences[index].current; m; m = _sequences[index].current) {
+        const uint32_t member = _slots.At(m).dense;
         CompleteTween(member);
         if (!(_sequences[index].flags & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
             DropSequence(sequence);
             return;
         }
-        _sequences[index].current = _slots.Get(m)->next;
+        _sequences[index].current = _slots.At(m).next;
     }
     EndSequence(sequence);
 }
@@ -448,8 +448,8 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
 void TweenService::DropSequence(SlotId sequence) {
     SequenceRecord& s = _sequences[_sequenceSlots.Get(sequence)->dense];
     s.flags &= static_cast<uint8_t>(~kAlive);
-    for (SlotId m = s.first; m; m = _slots.Get(m)->next) {
-        _tweens[_slots.Get(m)->dense].flags &= static_cast<uint8_t>(~kAlive);
+    for (uint32_t m = s.first; m; m = _slots.At(m).next) {
+        _tweens[_slots.At(m).dense].flags &= static_cast<uint8_t>(~kAlive);
     }
 }
 
@@ -460,8 +460,8 @@ void TweenService::EndSequence(SlotId sequence) {
 
 bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
     if (!(s.flags & kMixedTargets)) return s.target && !Object::Resolve(s.target);
-    for (SlotId m = s.first; m; m = _slots.Get(m)->next) {
-        const Slot& member = *_slots.Get(m);
+    for (uint32_t m = s.first; m; m = _slots.At(m).next) {
+        const Slot& member = _slots.At(m);
         if (HasTarget(_tweens[member.dense].kind) && !Object::Resolve(member.target)) return true;
     }
     return false;
@@ -626,45 +626,77 @@ void TweenService::Compact() {
 }
 
 void TweenService::SweepSequences(float dt, bool advance, size_t n) {
-    n = std::min(n, _sequences.size());
+    // As Sweep: one pass that plays each sequence and hands back the slots of those that ended,
+    // leaving holes that are squeezed out once they are a good share of the array. The common
+    // frame (a started sequence of one object, in the middle of a member) runs in a tight loop
+    // over the arrays as they stand; it leaves off at the first sequence that needs more (a
+    // callback may grow any array) and takes up again after it.
+    n = advance ? std::min(n, _sequences.size()) : 0;
     detail::TransformStore& store = detail::TransformStore::Get();
-    size_t w = 0;
-    for (size_t r = 0; r < _sequences.size(); ++r) {
-        if (advance && r < n && (_sequences[r].flags & kAlive)) {
+    size_t r = 0;
+    for (;;) {
+        const SequenceRecord* sequences = _sequences.data();
+        const Record* tweens = _tweens.data();
+        float* elapsed = _elapsed.data();
+        const SlotId* handles = _handle.data();
+        const size_t tweenCount = _tweens.size();
+        while (r < n) {
+            const SequenceRecord& s = sequences[r];
+            const uint32_t d = s.currentDense;
+            // A hole in _tweens has handle 0, as a sequence with no current member: PlayFast
+            // turns both away on their flags.
+            if ((s.flags & (kAlive | kStarted | kMixedTargets)) != (kAlive | kStarted) || d >= tweenCount ||
+                handles[d].index != s.current || !PlayFast(store, tweens[d], elapsed[d], dt, 0))
+                break;
+            ++r;
+        }
+        if (r >= _sequences.size()) break;
+        if (r < n && (_sequences[r].flags & kAlive)) {
             SequenceRecord& s = _sequences[r];
             bool played = false;
-            // A started sequence whose members all move one object that still exists, in the
-            // middle of a member: that member's frame, reached from the place kept for it.
+            // The member's record moved since it was last seen (compacted away from its place).
             if ((s.flags & (kStarted | kMixedTargets)) == kStarted && s.current) {
-                uint32_t d = s.currentDense;
-                if (d >= _tweens.size() || _handle[d] != s.current) {
-                    d = _slots.Get(s.current)->dense;
+                const uint32_t d = _slots.At(s.current).dense;
+                if (d != s.currentDense) {
                     s.currentDense = d;
+                    played = PlayFast(store, _tweens[d], _elapsed[d], dt, 0);
                 }
-                played = d < _tweens.size() && PlayFast(store, _tweens[d], _elapsed[d], dt, 0);
             }
             if (!played) AdvanceSequence(static_cast<uint32_t>(r), dt);
         }
         SequenceRecord& s = _sequences[r];
-        if (s.flags & kAlive) {
-            if (w != r) {
-                _sequences[w] = s;
-                _sequenceSlots.Get(s.handle)->dense = static_cast<uint32_t>(w);
-                s.flags = 0;
-                s.handle = {};
-            }
-            ++w;
-        } else if (s.handle) {
-            const SlotId handle = s.handle;
-            s.handle = {};
+        if (!(s.flags & kAlive) && s.handle) {
+            const SlotId handle = _sequenceSlots.IdAt(s.handle);
+            s.flags = 0;
+            s.handle = 0;
+            ++_sequenceHoles;
             FreeSequenceSlot(handle);
         }
+        ++r;
+    }
+    const size_t size = _sequences.size();
+    if (_sequenceHoles > 0 &&
+        (_sequenceHoles == size || (_sequenceHoles >= 64 && _sequenceHoles * 4 >= size)))
+        CompactSequences();
+}
+
+void TweenService::CompactSequences() {
+    // Survivors keep their start order; their slots learn the new places.
+    size_t w = 0;
+    for (size_t r = 0; r < _sequences.size(); ++r) {
+        if (!_sequences[r].handle) continue;
+        if (w != r) {
+            _sequences[w] = _sequences[r];
+            _sequenceSlots.At(_sequences[w].handle).dense = static_cast<uint32_t>(w);
+        }
+        ++w;
     }
     _sequences.resize(w);
+    _sequenceHoles = 0;
 }
 
 void TweenService::AdvanceSequence(uint32_t index, float dt) {
-    const SlotId sequence = _sequences[index].handle;
+    const SlotId sequence = _sequenceSlots.IdAt(_sequences[index].handle);
     if (SequenceTargetGone(_sequences[index])) {
         DropSequence(sequence);
         return;
@@ -676,12 +708,13 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
     }
     float left = dt;
     for (;;) {
-        const SlotId m = _sequences[index].current;
+        const uint32_t m = _sequences[index].current;
         if (!m) {
             EndSequence(sequence);
             return;
         }
-        const uint32_t member = _slots.Get(m)->dense;
+        const uint32_t member = _slots.At(m).dense;
+        _sequences[index].currentDense = member;
         const float rest = Advance(member, left);
         if (!(_sequences[index].flags & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
@@ -689,7 +722,7 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
             return;
         }
         if (!(_tweens[member].flags & kFinished)) return;  // still playing
-        _sequences[index].current = _slots.Get(m)->next;
+        _sequences[index].current = _slots.At(m).next;
         left = rest > 0 ? rest : 0;
     }
 }

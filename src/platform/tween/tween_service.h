@@ -220,7 +220,7 @@ class TweenService : public EngineService {
         ObjectId target;         // what it writes: a GameObject, or a component for property tweens
         ObjectId object;         // the scene object it moves (for Kill)
         SlotId sequence;         // the sequence holding it
-        SlotId next;             // next member of that sequence
+        uint32_t next = 0;       // slot index of the next member of that sequence, 0 after the last
         TweenCallback onStart;
         TweenCallback onComplete;
         // shakes
@@ -232,12 +232,15 @@ class TweenService : public EngineService {
         Vec2Getter get = nullptr;
         Vec2Setter set = nullptr;
     };
+    // What the frame reads of each sequence, 32 bytes, in start order. Members are named by
+    // their slot index alone: a member's slot lives as long as its sequence does (both end
+    // together), so only handles from outside need their generation checked.
     struct SequenceRecord {
-        SlotId handle;  // the null id once the record is a hole
+        uint32_t handle;  // slot index in _sequenceSlots, 0 once the record is a hole
         uint8_t flags;
-        SlotId first;  // member handles, null when empty
-        SlotId last;
-        SlotId current;
+        uint32_t first;  // member slot indices in _slots, 0 when empty
+        uint32_t last;
+        uint32_t current;
         // Where the current member's record was last seen in _tweens: the frame reads it from
         // here and checks it still holds that member, instead of going through the member's slot.
         uint32_t currentDense;
@@ -268,7 +271,9 @@ class TweenService : public EngineService {
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
     bool PlayFast(detail::TransformStore& store, const Record& t, float& elapsed, float dt, uint8_t skip);
-    void SweepSequences(float dt, bool advance, size_t playable);  // plays the first `playable` only
+    // As Sweep for sequences: plays the first `playable` only (those made before the pass).
+    void SweepSequences(float dt, bool advance, size_t playable);
+    void CompactSequences();
     void AdvanceSequence(uint32_t index, float dt);
     // Plays one tween for dt seconds. Returns the time left over when it ended in this step,
     // or a negative value while it goes on or once it was stopped or dropped.
@@ -300,7 +305,8 @@ class TweenService : public EngineService {
     std::vector<SlotId> _handle;
     size_t _holes = 0;
     SlotMap<Slot> _slots;  // handle -> the tween's place in _tweens and what the frame never reads
-    std::vector<SequenceRecord> _sequences;
+    std::vector<SequenceRecord> _sequences;  // with holes (flags 0, handle 0) until compacted
+    size_t _sequenceHoles = 0;
     SlotMap<SequenceSlot> _sequenceSlots;
     size_t _tweenCapacity = kDefaultTweenCapacity;
     size_t _sequenceCapacity = kDefaultSequenceCapacity;

@@ -223,6 +223,52 @@ TEST_F(Tweens, TripsChainFromTheSequenceCompletion) {
     EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 1);
 }
 
+TEST_F(Tweens, ManyTripsEndingAtTheirOwnTimesEachReachTheirEnd) {
+    // Enough sequences, ending at staggered times and followed by new ones from their completions,
+    // that ended ones are squeezed out of storage while the rest play on. Each object flies three
+    // laps; an old handle must not reach the lap that came after it.
+    constexpr int kCount = 300;
+    constexpr int kLaps = 3;
+    std::vector<GameObject*> objects;
+    std::vector<SequenceHandle> trips(kCount);
+    std::vector<int> laps(kCount, 0);
+    std::function<void(int)> fly = [&](int i) {
+        const float x = static_cast<float>(laps[i] + 1), y = static_cast<float>(i);
+        trips[i] =
+            Tween::Sequence()
+                .Append(Tween::LocalMove(objects[i], Vec3(x, y, 0), kStep * static_cast<float>(1 + i % 40)))
+                .AppendInterval(kStep * static_cast<float>(i % 7))
+                .Append(Tween::LocalMove(objects[i], Vec3(x, y, 1), 2 * kStep))
+                .OnComplete([&laps, &fly, i] {
+                    if (++laps[i] < kLaps) fly(i);
+                });
+    };
+    for (int i = 0; i < kCount; ++i) {
+        objects.push_back(game.engine().CreateObject("O"));
+        fly(i);
+    }
+    const SequenceHandle firstOfFive = trips[5];
+    bool checkedOld = false;
+    for (int step = 0; step < 200; ++step) {
+        game.Step(1);
+        if (!checkedOld && laps[5] == 1) {
+            checkedOld = true;
+            EXPECT_FALSE(firstOfFive.isActive());
+            firstOfFive.Kill(true);
+            EXPECT_EQ(laps[5], 1);
+            EXPECT_TRUE(trips[5].isActive());
+        }
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_EQ(trips[i].isActive(), laps[i] < kLaps) << i << " at " << step;
+    }
+    EXPECT_TRUE(checkedOld);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(laps[i], kLaps);
+        EXPECT_EQ(objects[i]->transform().localPosition(), Vec3(kLaps, i, 1)) << i;
+    }
+    EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 0);
+}
+
 TEST_F(Tweens, AppendRefusesATweenThatHasPlayedOrHasASequence) {
     TweenHandle played = Tween::LocalMove(g, Vec3(1, 0, 0), 1);
     game.Step(1);
