@@ -14,6 +14,7 @@
 #include "platform/render/particle_burst.h"
 #include "platform/render/post_process.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_image.h"
 #include "support/image_compare.h"
 #include "support/test_game.h"
@@ -128,6 +129,34 @@ TEST(RenderService, AStillPictureIsNotDrawnAgain) {
     render.SetSkipUnchangedFrames(false);
     game.Step();
     EXPECT_TRUE(render.drewLastFrame()) << "every frame is drawn unless skipping is asked for";
+}
+
+// The window's way of drawing a hint screen: a moving item is drawn in part, anything the
+// window asks to see again (uncovered, resized) is drawn whole.
+TEST(RenderService, OverTheDarkenedMapAMovingItemIsDrawnInPartUnlessAWholeFrameIsAsked) {
+    auto context = OffscreenGlContext::Create(200, 320);
+    ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
+    TestGame game;
+    game.engine().Service<Screen>().SetSize(200, 320);
+    ASSERT_TRUE(game.LoadFile(kScenePath));
+    game.engine().CreateObject("Shade")->AddComponent<PostProcess>();
+    game.Find("Window")->SetActive(false);  // a mask: frames with one are drawn whole
+    auto& render = game.engine().Service<RenderService>();
+    render.SetContext(context.get());
+    render.SetSkipUnchangedFrames(true);
+    render.SetPartialFrames(true);
+    game.Step();
+    EXPECT_FALSE(render.drewPartOfLastFrame()) << "the first frame of a context is whole";
+    auto* buy = game.Find("Buy")->GetComponent<RectTransform>();
+    buy->SetAnchoredPosition(buy->anchoredPosition() + Vec2(0, 20));
+    game.Step();
+    EXPECT_TRUE(render.drewPartOfLastFrame());
+    EXPECT_LT(render.lastFrameRect().height, 320 / 2);
+    render.RequestRedraw();
+    game.Step();
+    EXPECT_TRUE(render.drewLastFrame());
+    EXPECT_FALSE(render.drewPartOfLastFrame()) << "asked for";
+    render.SetContext(nullptr);
 }
 
 TEST(RenderService, RenderersOfOneShapeShareOneMesh) {
