@@ -646,8 +646,19 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             // A hole in _tweens has handle 0, as a sequence with no current member: PlayFast
             // turns both away on their flags.
             if ((s.flags & (kAlive | kStarted | kMixedTargets)) != (kAlive | kStarted) || d >= tweenCount ||
-                handles[d].index != s.current || !PlayFast(store, tweens[d], elapsed[d], dt, 0))
+                handles[d].index != s.current)
                 break;
+            const Record& t = tweens[d];
+            if (!PlayFast(store, t, elapsed[d], dt, 0)) {
+                // A pause under way (a bee resting between trips) only counts its time, once the
+                // one object of the sequence is known to be still there.
+                const float played = elapsed[d] + dt;
+                if (t.kind != Kind::Interval ||
+                    (t.flags & (kAlive | kStarted | kFinished)) != (kAlive | kStarted) ||
+                    !(played < t.duration) || (s.target && !Object::Resolve(s.target)))
+                    break;
+                elapsed[d] = played;
+            }
             ++r;
         }
         if (r >= _sequences.size()) break;

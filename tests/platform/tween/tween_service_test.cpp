@@ -431,7 +431,9 @@ TEST(TweenSequences, DestroyedTargetDropsItsSequence) {
         EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 1);
         const bool before = called;
         game.engine().DestroyImmediate(doomed);
-        game.Step(64);
+        game.Step(1);  // dropped at its next update, whatever it was playing
+        EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 0);
+        game.Step(63);
         EXPECT_EQ(called, before);
         EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 0);
         EXPECT_EQ(game.engine().Service<TweenService>().tweenCount(), 0);
