@@ -60,7 +60,17 @@ void BM_TweenUpdate(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) crowd.engine.Step();  // started, storage settled
     size_t allocations = 0;
     double ns = 0;
+    size_t frames = 0;
     for (auto _ : state) {
+        // Fresh tweens, untimed, well before the hour of game time the tweens last runs out:
+        // a small crowd plays that many frames within the benchmark's time.
+        if (++frames % 100000 == 0) {
+            state.PauseTiming();
+            crowd.tweens.KillAll();
+            crowd.StartAll();
+            for (int i = 0; i < 3; ++i) crowd.engine.Step();
+            state.ResumeTiming();
+        }
         // Counted around the frame alone: the benchmark library allocates for itself between runs.
         const size_t before = g_allocations;
         const auto t0 = std::chrono::steady_clock::now();
@@ -68,9 +78,9 @@ void BM_TweenUpdate(benchmark::State& state) {
         ns += Nanoseconds(std::chrono::steady_clock::now() - t0);
         allocations += g_allocations - before;
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["ns_per_tween"] = ns / (frames * count);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    const double played = static_cast<double>(state.iterations());
+    state.counters["ns_per_tween"] = ns / (played * count);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / played;
     if (crowd.tweens.tweenCount() != count) state.SkipWithError("tweens ended during the run");
 }
 BENCHMARK(BM_TweenUpdate)->Arg(1024)->Arg(65536)->Unit(benchmark::kMicrosecond);

@@ -385,7 +385,7 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
             auto& list = p->_children;
             list.erase(std::remove(list.begin(), list.end(), &t), list.end());
             t._parent = nullptr;
-            detail::TransformStore::Get().link(t._index).parent = detail::kNoTransform;
+            detail::TransformStore::Get().SetParent(t._index, detail::kNoTransform);
         } else if (object->scene()) {
             unlinkFromRoots.insert(object);
         }

@@ -32,6 +32,7 @@ void TransformStore::Free(uint32_t index) {
     node(index).owner = nullptr;
     TransformLink& l = link(index);
     if (++l.generation == 0) l.generation = 1;
+    ++_linkChanges;
     _free.push_back(index);
 }
 
@@ -184,7 +185,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         roots.erase(std::remove(roots.begin(), roots.end(), _owner), roots.end());
     }
     _parent = newParent;
-    detail::TransformStore::Get().link(_index).parent = _parent ? _parent->_index : detail::kNoTransform;
+    detail::TransformStore::Get().SetParent(_index, _parent ? _parent->_index : detail::kNoTransform);
     if (_parent) {
         _parent->_children.push_back(this);
     } else if (scene) {

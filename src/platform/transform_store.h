@@ -101,6 +101,16 @@ class TransformStore {
     // Marks the transform and everything below it out of date.
     void MarkDirty(uint32_t index);
 
+    // Hangs the entry under another (kNoTransform: at the root).
+    void SetParent(uint32_t index, uint32_t parent) {
+        link(index).parent = parent;
+        ++_linkChanges;
+    }
+    // Counts every change of an entry's parent and every entry freed: while it stands still, an
+    // (index, generation) that held still holds and its parent is the same, so whoever keeps
+    // many of them (the tweens' plain lane) checks them again only when it moves.
+    uint32_t linkChanges() const { return _linkChanges; }
+
     // Entries in use.
     uint32_t liveCount() const { return _size - static_cast<uint32_t>(_free.size()); }
 
@@ -118,6 +128,7 @@ class TransformStore {
     std::vector<std::unique_ptr<Block>> _blocks;
     std::vector<uint32_t> _free;
     uint32_t _size = 0;  // entries ever handed out
+    uint32_t _linkChanges = 0;
 };
 
 }  // namespace detail

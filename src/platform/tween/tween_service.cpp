@@ -65,7 +65,10 @@ float CleanDuration(float seconds) {
 // ---------------------------------------------------------------- handles
 
 TweenHandle TweenHandle::SetEase(Ease ease) const {
-    if (auto* r = _service ? _service->Find(_id) : nullptr) r->ease = ease;
+    if (auto* r = _service ? _service->Find(_id) : nullptr) {
+        r->ease = ease;
+        _service->_lane.Leave(_service->_slots.Get(_id)->dense);
+    }
     return *this;
 }
 
@@ -79,6 +82,7 @@ TweenHandle TweenHandle::SetSnapping(bool snap) const {
     if (auto* r = _service ? _service->Find(_id) : nullptr) {
         r->flags =
             static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
+        _service->_lane.Leave(_service->_slots.Get(_id)->dense);
     }
     return *this;
 }
@@ -162,6 +166,7 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _tweens.reserve(_tweenCapacity);
     _elapsed.reserve(_tweenCapacity);
     _handle.reserve(_tweenCapacity);
+    _lane.Reserve(_tweenCapacity);
     _slots.Reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
     _sequenceSlots.Reserve(_sequenceCapacity);
@@ -380,6 +385,7 @@ float TweenService::SequenceDuration(SlotId sequence) {
 // ---------------------------------------------------------------- control
 
 void TweenService::KillTween(uint32_t index, bool complete) {
+    _lane.Leave(index);
     Record& t = _tweens[index];
     if (!(t.flags & kAlive)) return;
     if (t.flags & kInSequence) {
@@ -392,6 +398,7 @@ void TweenService::KillTween(uint32_t index, bool complete) {
 }
 
 void TweenService::CompleteTween(uint32_t index) {
+    _lane.Leave(index);
     Record* t = &_tweens[index];
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
@@ -488,6 +495,7 @@ int TweenService::KillAll() {
         if (!(t.flags & kInSequence)) ++count;
         t.flags &= static_cast<uint8_t>(~kAlive);
     }
+    std::fill(_lane.on.begin(), _lane.on.end(), uint8_t{0});
     for (SequenceRecord& s : _sequences) {
         if (!(s.flags & kAlive)) continue;
         ++count;
@@ -578,21 +586,212 @@ typedef uint32_t LaneBits __attribute__((vector_size(16)));
     return true;
 }
 
+void TweenService::Lane::Reserve(size_t n) {
+    on.reserve(n);
+    blocks.reserve((n + kLaneBlock - 1) / kLaneBlock);
+    while (blocks.size() * kLaneBlock < n) blocks.push_back(std::unique_ptr<Block>(new Block));
+}
+
+void TweenService::Lane::Fit(size_t n) {
+    while (blocks.size() * kLaneBlock < n) blocks.push_back(std::unique_ptr<Block>(new Block));
+    on.resize(n, 0);
+}
+
+void TweenService::Lane::Move(size_t to, size_t from) {
+    on[to] = on[from];
+    if (!on[from]) return;
+    for (uint8_t f = 0; f < kFields; ++f) at(Field(f), to) = at(Field(f), from);
+    blocks[to / kLaneBlock]->place[to % kLaneBlock] = blocks[from / kLaneBlock]->place[from % kLaneBlock];
+}
+
+void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t end) {
+    uint8_t* on = _lane.on.data();
+    end = std::min(end, _lane.on.size());
+    for (size_t index = first; index < end; ++index) {
+        if (on[index] != 2) continue;
+        const Record& t = _tweens[index];
+        // Its target was there a moment ago; whether it still is, the link count tells next frame.
+        if (t.kind == Kind::Move && store.link(t.node).parent != detail::kNoTransform) {
+            on[index] = 0;
+            continue;
+        }
+        on[index] = 1;
+        Lane::Block& b = *_lane.blocks[index / kLaneBlock];
+        const size_t i = index % kLaneBlock;
+        b.field[Lane::kFromX][i] = t.from.x;
+        b.field[Lane::kFromY][i] = t.from.y;
+        b.field[Lane::kFromZ][i] = t.from.z;
+        // The same differences as the full path works out each frame: the same bits.
+        b.field[Lane::kDeltaX][i] = t.to.x - t.from.x;
+        b.field[Lane::kDeltaY][i] = t.to.y - t.from.y;
+        b.field[Lane::kDeltaZ][i] = t.to.z - t.from.z;
+        b.field[Lane::kDuration][i] = t.duration;
+        b.field[Lane::kInvDuration][i] = t.invDuration;
+        b.place[i] = &store.place(t.node);
+    }
+}
+
+void TweenService::CheckLane(detail::TransformStore& store, size_t first, size_t end) {
+    uint8_t* on = _lane.on.data();
+    for (size_t i = first; i < end; ++i) {
+        if (!on[i]) continue;
+        const Record& t = _tweens[i];
+        const detail::TransformLink& link = store.link(t.node);
+        if (link.generation != t.nodeGeneration ||
+            (t.kind == Kind::Move && link.parent != detail::kNoTransform))
+            on[i] = 0;
+    }
+}
+
+typedef int32_t LaneMask __attribute__((vector_size(16)));
+
+size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_t end, float dt) {
+    // First checked, four at a time: every tween in the lane and none reaching its end; the
+    // frame is played up to the first that fails. Then worked out four at a time as PlayFast
+    // would (the same operations in the same order, so the same bits) and written to the places
+    // in start order. The places found clean are marked dirty after each four: marking gives
+    // the same flags whatever the order, and a place that two of the four write is marked once.
+    Lane::Block& block = *_lane.blocks[first / kLaneBlock];
+    const size_t o = first % kLaneBlock;
+    const size_t m = end - first;
+    float* elapsed = _elapsed.data() + first;
+    const uint8_t* on = _lane.on.data() + first;
+    // Every field from one base, kLaneBlock floats apart: one register for them all.
+    const float* f = &block.field[0][o];
+    constexpr size_t B = kLaneBlock;
+    const float* fromX = f + Lane::kFromX * B;
+    const float* fromY = f + Lane::kFromY * B;
+    const float* fromZ = f + Lane::kFromZ * B;
+    const float* deltaX = f + Lane::kDeltaX * B;
+    const float* deltaY = f + Lane::kDeltaY * B;
+    const float* deltaZ = f + Lane::kDeltaZ * B;
+    const float* duration = f + Lane::kDuration * B;
+    const float* invDuration = f + Lane::kInvDuration * B;
+    detail::TransformPlace* const* places = &block.place[o];
+    auto load = [](const float* p) {
+        Lanes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+
+    size_t k = m;
+    {
+        LaneMask fits = {-1, -1, -1, -1};
+        uint32_t allOn = 0x01010101u;
+        size_t i = 0;
+        for (; i + 4 <= m; i += 4) {
+            fits &= (load(elapsed + i) + dt) < load(duration + i);
+            uint32_t w;
+            std::memcpy(&w, on + i, sizeof w);
+            allOn &= w;
+        }
+        bool good = allOn == 0x01010101u && (fits[0] & fits[1] & fits[2] & fits[3]) != 0;
+        for (; i < m; ++i) good = good && on[i] && elapsed[i] + dt < duration[i];
+        if (!good) {
+            k = 0;
+            while (k < m && on[k] && elapsed[k] + dt < duration[k]) ++k;
+        }
+    }
+
+    size_t i = 0;
+    for (; i + 4 <= k; i += 4) {
+        const Lanes t = load(elapsed + i) + dt;
+        std::memcpy(elapsed + i, &t, sizeof t);
+        const Lanes p = t * load(invDuration + i);
+        const Lanes u = 1.0f - p;
+        const Lanes e = 1.0f - u * u;
+        const Lanes x = load(fromX + i) + load(deltaX + i) * e;
+        const Lanes y = load(fromY + i) + load(deltaY + i) * e;
+        const Lanes z = load(fromZ + i) + load(deltaZ + i) * e;
+        const Lanes lo = __builtin_shuffle(x, y, LaneMask{0, 4, 1, 5});  // x0 y0 x1 y1
+        const Lanes hi = __builtin_shuffle(x, y, LaneMask{2, 6, 3, 7});  // x2 y2 x3 y3
+        detail::TransformPlace* p0 = places[i];
+        detail::TransformPlace* p1 = places[i + 1];
+        detail::TransformPlace* p2 = places[i + 2];
+        detail::TransformPlace* p3 = places[i + 3];
+        const unsigned dirty = p0->dirty & p1->dirty & p2->dirty & p3->dirty;
+        std::memcpy(&p0->localPosition, &lo, 8);
+        p0->localPosition.z = z[0];
+        std::memcpy(&p1->localPosition, reinterpret_cast<const char*>(&lo) + 8, 8);
+        p1->localPosition.z = z[1];
+        std::memcpy(&p2->localPosition, &hi, 8);
+        p2->localPosition.z = z[2];
+        std::memcpy(&p3->localPosition, reinterpret_cast<const char*>(&hi) + 8, 8);
+        p3->localPosition.z = z[3];
+        if (!dirty) [[unlikely]] {
+            detail::TransformPlace* const four[4] = {p0, p1, p2, p3};
+            for (size_t q = 0; q < 4; ++q)
+                if (!four[q]->dirty) store.MarkDirty(_tweens[first + i + q].node);
+        }
+    }
+    for (; i < k; ++i) {
+        const float t = elapsed[i] + dt;
+        elapsed[i] = t;
+        const float p = t * invDuration[i];
+        const float u = 1.0f - p;
+        const float e = 1.0f - u * u;
+        detail::TransformPlace& place = *places[i];
+        const bool wasDirty = place.dirty;
+        place.localPosition.x = fromX[i] + deltaX[i] * e;
+        place.localPosition.y = fromY[i] + deltaY[i] * e;
+        place.localPosition.z = fromZ[i] + deltaZ[i] * e;
+        if (!wasDirty) store.MarkDirty(_tweens[first + i].node);
+    }
+    return first + k;
+}
+
 void TweenService::Sweep(float dt, bool advance) {
     // One pass: play each tween and hand back the slots of those that ended. Nothing moves
     // meanwhile, so anything that scans the array from a callback sees every record in place.
-    // The common frames run in a tight loop over the arrays as they stand; it leaves off at
-    // the first tween that needs more (a callback may grow the arrays) and takes up again after.
+    // The common frames run in a tight loop over the arrays as they stand, the lane's a block
+    // at a time; it leaves off at the first tween that needs more (a callback may grow the
+    // arrays) and takes up again after.
     detail::TransformStore& store = detail::TransformStore::Get();
     const size_t n = advance ? _tweens.size() : 0;
+    _lane.Fit(_tweens.size());
+    if (store.linkChanges() != _laneLinks) {
+        CheckLane(store, 0, _lane.on.size());
+        _laneLinks = store.linkChanges();
+    }
     size_t r = 0;
+    size_t block = kLaneBlock;                 // shrinks where lane tweens come mixed with others
+    size_t joinFirst = SIZE_MAX, joinEnd = 0;  // where tweens joined the lane in this sweep
     for (;;) {
         const Record* tweens = _tweens.data();
         float* elapsed = _elapsed.data();
-        while (r < n && PlayFast(store, tweens[r], elapsed[r], dt, kInSequence)) ++r;
+        const uint8_t* on = _lane.on.data();
+        while (r < n) {
+            if (on[r]) {
+                const size_t end = std::min({n, r + block, (r / kLaneBlock + 1) * kLaneBlock});
+                // A callback earlier in this pass freed or moved a transform: this block's
+                // targets are checked before it plays (the whole lane is, next frame).
+                if (store.linkChanges() != _laneLinks) [[unlikely]]
+                    CheckLane(store, r, end);
+                const size_t k = PlayLane(store, r, end, dt);
+                block = k == end ? std::min(kLaneBlock, block * 2) : std::max<size_t>(16, block / 2);
+                if (k > r) {
+                    r = k;
+                    continue;
+                }
+            }
+            if (!PlayFast(store, tweens[r], elapsed[r], dt, kInSequence)) break;
+            ++r;
+        }
         if (r >= _tweens.size()) break;
-        if (r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive)
+        _lane.Leave(r);
+        if (r < n && (_tweens[r].flags & (kAlive | kInSequence)) == kAlive) {
             Advance(static_cast<uint32_t>(r), dt);
+            // A position tween that plays on joins the lane; its fields are filled in at the
+            // end of the sweep, all together (written among all a first frame writes, the
+            // lane's many arrays cost a tween several times as much).
+            const Record& t = _tweens[r];
+            if ((t.flags & (kAlive | kStarted | kSnap | kFinished | kInSequence)) == (kAlive | kStarted) &&
+                t.ease == Ease::OutQuad && (t.kind == Kind::Move || t.kind == Kind::LocalMove) && !_laneOff) {
+                _lane.on[r] = 2;
+                joinFirst = std::min(joinFirst, r);
+                joinEnd = r + 1;
+            }
+        }
         if (!(_tweens[r].flags & kAlive) && _handle[r]) {
             const SlotId handle = _handle[r];
             _tweens[r].flags = 0;
@@ -602,12 +801,14 @@ void TweenService::Sweep(float dt, bool advance) {
         }
         ++r;
     }
+    if (joinEnd > 0) FillLane(store, joinFirst, joinEnd);
     if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 4 >= _tweens.size()))) Compact();
 }
 
 void TweenService::Compact() {
     // Survivors keep their start order; their slots learn the new places. Sequences find their
     // current member's new place through its slot the next time they look.
+    const size_t lane = _lane.on.size();  // tweens made since the sweep began are not in it yet
     size_t w = 0;
     for (size_t r = 0; r < _tweens.size(); ++r) {
         if (!_handle[r]) continue;
@@ -616,12 +817,18 @@ void TweenService::Compact() {
             _elapsed[w] = _elapsed[r];
             _handle[w] = _handle[r];
             _slots.Get(_handle[w])->dense = static_cast<uint32_t>(w);
+            if (r < lane) {
+                _lane.Move(w, r);
+            } else {
+                _lane.Leave(w);
+            }
         }
         ++w;
     }
     _tweens.resize(w);
     _elapsed.resize(w);
     _handle.resize(w);
+    _lane.on.resize(std::min(lane, w));
     _holes = 0;
 }
 

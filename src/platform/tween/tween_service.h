@@ -25,8 +25,10 @@
 // back in the same pass and are squeezed out once they are a share of the array, so a frame in
 // steady state allocates nothing. A sequence reaches its current member's record directly.
 // Handles are slot + generation: a handle to a finished tween is simply inactive.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/engine.h"
@@ -170,6 +172,7 @@ class TweenService : public EngineService {
   private:
     friend class TweenHandle;
     friend class SequenceHandle;
+    friend struct TweenLaneProbe;  // tests: turns the lane off, counts what plays in it
 
     enum class Kind : uint8_t {
         Move,
@@ -254,6 +257,44 @@ class TweenService : public EngineService {
         TweenCallback onComplete;
     };
 
+    // The plain lane: position tweens in their steady state (a move of a root object or a move
+    // in its parent's space, out-quad, no snapping, not in a sequence) also keep what their
+    // frame reads in arrays of their own, one per field, at the same dense index as _tweens.
+    // Their frames are worked out four at a time and then written to their targets' places in
+    // start order. A tween joins the lane after a full-path frame and leaves it for the full
+    // path whenever anything about it changes (it ends, is killed or completed, its options are
+    // set); while the transform store's link count stands still its target cannot have gone or
+    // moved under a parent, so the lane checks the targets again only when that count moves.
+    static constexpr size_t kLaneBlock = 256;  // tweens per block of the lane's storage
+    struct Lane {
+        enum Field : uint8_t {
+            kFromX,
+            kFromY,
+            kFromZ,
+            kDeltaX,
+            kDeltaY,
+            kDeltaZ,
+            kDuration,
+            kInvDuration,
+            kFields
+        };
+        // kLaneBlock tweens, field by field: a frame reads every field of a block from one base.
+        // Set when a tween joins; the rest is never read.
+        struct Block {
+            float field[kFields][kLaneBlock];
+            detail::TransformPlace* place[kLaneBlock];  // the target's place (store blocks never move)
+        };
+        std::vector<uint8_t> on;  // 1: plays in the lane; runs in step with _tweens at each sweep
+        std::vector<std::unique_ptr<Block>> blocks;  // never move or shrink: only grow
+        float& at(Field f, size_t i) { return blocks[i / kLaneBlock]->field[f][i % kLaneBlock]; }
+        void Reserve(size_t n);  // storage for n entries
+        void Fit(size_t n);      // holds n entries, those beyond the old count off
+        void Move(size_t to, size_t from);
+        void Leave(size_t index) {
+            if (index < on.size()) on[index] = 0;
+        }
+    };
+
     static constexpr bool HasTarget(Kind k) { return k < Kind::Interval; }
 
     TweenHandle Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration);
@@ -271,6 +312,15 @@ class TweenService : public EngineService {
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
     bool PlayFast(detail::TransformStore& store, const Record& t, float& elapsed, float dt, uint8_t skip);
+    // Plays the lane's tweens from `first` up to `end` (within one block) for as long as they
+    // stay in their steady state; returns where it stopped (that tween, if any, takes the usual
+    // path).
+    size_t PlayLane(detail::TransformStore& store, size_t first, size_t end, float dt);
+    // A tween that fits the lane after a full-path frame joins it (on 2) and has its fields
+    // filled in at the end of the sweep (on 1), here.
+    void FillLane(detail::TransformStore& store, size_t first, size_t end);
+    // Takes out of the lane those whose target is gone or now hangs under a parent.
+    void CheckLane(detail::TransformStore& store, size_t first, size_t end);
     // As Sweep for sequences: plays the first `playable` only (those made before the pass).
     void SweepSequences(float dt, bool advance, size_t playable);
     void CompactSequences();
@@ -304,7 +354,10 @@ class TweenService : public EngineService {
     std::vector<float> _elapsed;  // seconds played of the current loop
     std::vector<SlotId> _handle;
     size_t _holes = 0;
-    SlotMap<Slot> _slots;  // handle -> the tween's place in _tweens and what the frame never reads
+    Lane _lane;
+    uint32_t _laneLinks = 0;  // the store's link count when the whole lane was last checked
+    bool _laneOff = false;    // no tween joins the lane: every frame takes the usual path
+    SlotMap<Slot> _slots;     // handle -> the tween's place in _tweens and what the frame never reads
     std::vector<SequenceRecord> _sequences;  // with holes (flags 0, handle 0) until compacted
     size_t _sequenceHoles = 0;
     SlotMap<SequenceSlot> _sequenceSlots;

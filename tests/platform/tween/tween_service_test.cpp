@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -576,6 +577,147 @@ TEST_F(Tweens, SlotsOfEndedTweensAreReusedSafely) {
     game.Step(32);
     EXPECT_EQ(local(), Vec3(2, 0, 0));
     EXPECT_FALSE(fresh.isActive());
+}
+
+}  // namespace
+
+// Reaches into the service for the lane test below.
+struct TweenLaneProbe {
+    static void TurnOff(TweenService& s) { s._laneOff = true; }
+    static long Playing(const TweenService& s) { return std::count(s._lane.on.begin(), s._lane.on.end(), 1); }
+};
+
+namespace {
+
+// Position tweens in their steady state play in the plain lane, many at a time, apart from the
+// usual path. Two engines side by side get the same tweens and the same events; in the second
+// the lane is off. Every object must stand bit for bit where it stands there, every frame, and
+// the callbacks must come in the same order, whatever leaves the steady state: tweens ending
+// (many at once, so the arrays are squeezed while others play on), repeats, a tween of another
+// kind or ease between lane tweens, options set in mid-play, kills, a target destroyed (from a
+// callback, later in the same frame, and between frames) whose transform's place a new object
+// takes at once, a target put under a parent, children of a moving parent. More tweens than a
+// lane block. Two engines live here, so the tweens go to each one's service, not through Tween::.
+TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
+    constexpr int kObjects = 300;
+    struct World {
+        explicit World(bool lane) : game(Options()) {
+            Engine& e = game.engine();
+            if (!lane) TweenLaneProbe::TurnOff(tweens());
+            tweens().SetCapacity(512, 64);
+            parent = e.CreateObject("Parent");
+            parent->transform().SetPosition(Vec3(100, 0, 0));
+            other = e.CreateObject("Other");
+            other->transform().SetPosition(Vec3(0, 50, 0));
+            other->transform().SetLocalScale(Vec3(2));
+            for (int i = 0; i < kObjects; ++i) {
+                GameObject* o = e.CreateObject("O", i % 10 == 9 ? &parent->transform() : nullptr);
+                o->transform().SetLocalPosition(
+                    Vec3(static_cast<float>(i % 17), static_cast<float>(i % 5), -0.5f * i));
+                objects.push_back(o);
+            }
+            objects.push_back(parent);
+            objects.push_back(other);
+        }
+        TweenService& tweens() { return game.engine().Service<TweenService>(); }
+        void Replace(int i) {
+            game.engine().DestroyImmediate(objects[i]);
+            objects[i] = game.engine().CreateObject("New");  // takes the freed transform's place
+        }
+        void Start() {
+            TweenService& t = tweens();
+            for (int i = 0; i < kObjects; ++i) {
+                const Vec3 to(0.37f * i, 3 - 0.11f * i, static_cast<float>(i % 7));
+                // Ends between frame 5 and 79, a few dozen at once; the last 60 play on for long.
+                const float seconds = (i < 240 ? static_cast<float>(4 + i % 57) * 1.3f : 200.0f) * kStep;
+                GameObject* o = objects[i];
+                // Children move in their parent's space, but for one moved in the world's.
+                const bool local = i % 10 == 9 && i != 29;
+                handles.push_back(local ? t.LocalMove(o, to, seconds) : t.Move(o, to, seconds));
+                if (i % 50 == 3) t.Scale(o, Vec3(1.5f), 0.5f);
+            }
+            t.Move(parent, Vec3(90, 5, 1), 1.5f);  // its children follow
+            handles[5].SetLoops(3);
+            handles[6].SetEase(Ease::Linear);
+            handles[7].SetSnapping();
+            t.Move(objects[20], Vec3(-3, -3, -3), 0.5f).OnComplete([this] { log.push_back("second on 20"); });
+            handles[40].OnComplete([this] {
+                log.push_back("40 kills 240");
+                handles[240].Kill();
+            });
+            handles[41].OnComplete([this] {
+                log.push_back("41 destroys 241");
+                Replace(241);
+            });
+            handles[42].OnComplete([this] {
+                log.push_back("42 puts 242 under other");
+                objects[242]->transform().SetParent(&other->transform());
+            });
+            handles[43].OnComplete([this] {
+                log.push_back("43 again");
+                tweens().Move(objects[43], Vec3(1, 2, 3), 0.25f);
+            });
+            handles[44].OnComplete([this] { log.push_back("44"); });
+        }
+        void Events(int frame) {
+            switch (frame) {
+                case 10:
+                    handles[100].SetEase(Ease::InOutQuad);
+                    break;
+                case 12:
+                    handles[101].SetSnapping();
+                    break;
+                case 14:
+                    handles[102].Kill();
+                    break;
+                case 16:
+                    handles[103].Kill(true);
+                    break;
+                case 18:
+                    Replace(104);
+                    break;
+                case 20:
+                    objects[105]->transform().SetParent(&other->transform());
+                    break;
+                case 22:
+                    objects[109]->transform().SetParent(nullptr);
+                    break;
+                case 24:
+                    handles[250].SetEase(Ease::OutQuad);
+                    break;
+                default:
+                    break;
+            }
+        }
+        TestGame game;
+        GameObject* parent = nullptr;
+        GameObject* other = nullptr;
+        std::vector<GameObject*> objects;
+        std::vector<TweenHandle> handles;
+        std::vector<std::string> log;
+    };
+    World lane(true), usual(false);
+    lane.Start();
+    usual.Start();
+    for (int frame = 1; frame <= 100; ++frame) {
+        lane.Events(frame);
+        usual.Events(frame);
+        lane.game.Step(1);
+        usual.game.Step(1);
+        if (frame == 3) {
+            EXPECT_GT(TweenLaneProbe::Playing(lane.tweens()), 250);
+            EXPECT_EQ(TweenLaneProbe::Playing(usual.tweens()), 0);
+        }
+        for (size_t i = 0; i < lane.objects.size(); ++i) {
+            const Transform& a = lane.objects[i]->transform();
+            const Transform& b = usual.objects[i]->transform();
+            const Vec3 wa = a.position(), wb = b.position(), la = a.localPosition(), lb = b.localPosition();
+            ASSERT_TRUE(wa == wb && la == lb) << "object " << i << " at frame " << frame;
+        }
+        ASSERT_EQ(lane.log, usual.log) << "at frame " << frame;
+        ASSERT_EQ(lane.tweens().tweenCount(), usual.tweens().tweenCount()) << "at frame " << frame;
+    }
+    EXPECT_EQ(lane.log.size(), 6u);  // every callback above fired
 }
 
 }  // namespace
