@@ -645,6 +645,16 @@ void TweenService::CheckLane(detail::TransformStore& store, size_t first, size_t
 
 typedef int32_t LaneMask __attribute__((vector_size(16)));
 
+// The low (or high) halves of two vectors, lane by lane: x0 y0 x1 y1 (x2 y2 x3 y3).
+inline Lanes Interleave(Lanes x, Lanes y, bool high) {
+#if defined(__clang__)
+    return high ? __builtin_shufflevector(x, y, 2, 6, 3, 7) : __builtin_shufflevector(x, y, 0, 4, 1, 5);
+#else
+    return high ? __builtin_shuffle(x, y, LaneMask{2, 6, 3, 7})
+                : __builtin_shuffle(x, y, LaneMask{0, 4, 1, 5});
+#endif
+}
+
 size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_t end, float dt) {
     // First checked, four at a time: every tween in the lane and none reaching its end; the
     // frame is played up to the first that fails. Then worked out four at a time as PlayFast
@@ -703,8 +713,8 @@ size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_
         const Lanes x = load(fromX + i) + load(deltaX + i) * e;
         const Lanes y = load(fromY + i) + load(deltaY + i) * e;
         const Lanes z = load(fromZ + i) + load(deltaZ + i) * e;
-        const Lanes lo = __builtin_shuffle(x, y, LaneMask{0, 4, 1, 5});  // x0 y0 x1 y1
-        const Lanes hi = __builtin_shuffle(x, y, LaneMask{2, 6, 3, 7});  // x2 y2 x3 y3
+        const Lanes lo = Interleave(x, y, false);  // x0 y0 x1 y1
+        const Lanes hi = Interleave(x, y, true);   // x2 y2 x3 y3
         detail::TransformPlace* p0 = places[i];
         detail::TransformPlace* p1 = places[i + 1];
         detail::TransformPlace* p2 = places[i + 2];
