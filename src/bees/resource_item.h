@@ -15,7 +15,7 @@ HIVE_ENUM(hive::ResourceType, Honey, Flowers)
 
 namespace hive {
 
-class ResourceItem : public Component {
+class ResourceItem final : public Component {
     HIVE_COMPONENT(ResourceItem)
   public:
     // Once per delivered item, after its honey was added.

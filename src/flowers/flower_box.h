@@ -36,7 +36,7 @@ namespace hive {
 
 class Flower;
 
-class FlowerBox : public Component, public IResourcable {
+class FlowerBox final : public Component, public IResourcable {
     HIVE_COMPONENT(FlowerBox)
   public:
     // Before every other component: see the header comment.

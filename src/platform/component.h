@@ -113,6 +113,7 @@ struct ComponentRegistrar {
 // In the class body of every component.
 #define HIVE_COMPONENT(T)                                \
   public:                                                \
+    using HiveComponentSelf = T;                         \
     static constexpr const char* kTypeName = #T;         \
     static const ::hive::ComponentType& StaticType() {   \
         return ::hive::detail::MakeComponentType<T>(#T); \

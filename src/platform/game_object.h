@@ -4,6 +4,7 @@
 // template that holds it).
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/component.h"
@@ -12,6 +13,16 @@
 namespace hive {
 
 class Scene;
+
+// A component type that is final and declares itself a component (HIVE_COMPONENT in its own
+// body, not only in a base's): its objects are exactly those whose type() is its StaticType().
+template <class T>
+inline constexpr bool kExactType = [] {
+    if constexpr (requires { typename T::HiveComponentSelf; })
+        return std::is_final_v<T> && std::is_same_v<typename T::HiveComponentSelf, T>;
+    else
+        return false;
+}();
 
 class GameObject : public Object {
   public:
@@ -39,8 +50,16 @@ class GameObject : public Object {
 
     template <class T>
     T* GetComponent() const {
-        for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (kExactType<T>) {
+            // Nothing derives from T: a component is one exactly when its type is T's, which a
+            // comparison tells without the cast's walk over the class tree.
+            const ComponentType* type = &T::StaticType();
+            for (const auto& c : _components)
+                if (&c->type() == type) return static_cast<T*>(c.get());
+        } else {
+            for (const auto& c : _components)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T>

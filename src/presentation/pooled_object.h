@@ -10,7 +10,7 @@ namespace hive {
 
 class Pool;
 
-class PooledObject : public Component {
+class PooledObject final : public Component {
     HIVE_COMPONENT(PooledObject)
   public:
     // Records the owning pool; only a Pool calls this, once, when it makes the copy.

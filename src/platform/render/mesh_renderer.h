@@ -13,7 +13,7 @@
 
 namespace hive {
 
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
     HIVE_COMPONENT(MeshRenderer)
   public:
     void Reflect(FieldVisitor& v) override;
