@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/math.h"
 #include "platform/tween/ease_curves.h"
 
@@ -600,8 +604,10 @@ void TweenService::Lane::Fit(size_t n) {
 void TweenService::Lane::Move(size_t to, size_t from) {
     on[to] = on[from];
     if (!on[from]) return;
-    for (uint8_t f = 0; f < kFields; ++f) at(Field(f), to) = at(Field(f), from);
-    blocks[to / kLaneBlock]->place[to % kLaneBlock] = blocks[from / kLaneBlock]->place[from % kLaneBlock];
+    Quad& a = quad(to);
+    const Quad& b = quad(from);
+    for (size_t f = 0; f < kFields; ++f) a.field[f][to % 4] = b.field[f][from % 4];
+    a.place[to % 4] = b.place[from % 4];
 }
 
 void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t end) {
@@ -616,18 +622,18 @@ void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t 
             continue;
         }
         on[index] = 1;
-        Lane::Block& b = *_lane.blocks[index / kLaneBlock];
-        const size_t i = index % kLaneBlock;
-        b.field[Lane::kFromX][i] = t.from.x;
-        b.field[Lane::kFromY][i] = t.from.y;
-        b.field[Lane::kFromZ][i] = t.from.z;
+        Lane::Quad& q = _lane.quad(index);
+        const size_t l = index % 4;
+        q.field[Lane::kFromX][l] = t.from.x;
+        q.field[Lane::kFromY][l] = t.from.y;
+        q.field[Lane::kFromZ][l] = t.from.z;
         // The same differences as the full path works out each frame: the same bits.
-        b.field[Lane::kDeltaX][i] = t.to.x - t.from.x;
-        b.field[Lane::kDeltaY][i] = t.to.y - t.from.y;
-        b.field[Lane::kDeltaZ][i] = t.to.z - t.from.z;
-        b.field[Lane::kDuration][i] = t.duration;
-        b.field[Lane::kInvDuration][i] = t.invDuration;
-        b.place[i] = &store.place(t.node);
+        q.field[Lane::kDeltaX][l] = t.to.x - t.from.x;
+        q.field[Lane::kDeltaY][l] = t.to.y - t.from.y;
+        q.field[Lane::kDeltaZ][l] = t.to.z - t.from.z;
+        q.field[Lane::kDuration][l] = t.duration;
+        q.field[Lane::kInvDuration][l] = t.invDuration;
+        q.place[l] = &store.place(t.node);
     }
 }
 
@@ -645,6 +651,15 @@ void TweenService::CheckLane(detail::TransformStore& store, size_t first, size_t
 
 typedef int32_t LaneMask __attribute__((vector_size(16)));
 
+// Every lane of a comparison true.
+inline bool AllSet(LaneMask m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
 // The low (or high) halves of two vectors, lane by lane: x0 y0 x1 y1 (x2 y2 x3 y3).
 inline Lanes Interleave(Lanes x, Lanes y, bool high) {
 #if defined(__clang__)
@@ -656,69 +671,63 @@ inline Lanes Interleave(Lanes x, Lanes y, bool high) {
 }
 
 size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_t end, float dt) {
-    // First checked, four at a time: every tween in the lane and none reaching its end; the
-    // frame is played up to the first that fails. Then worked out four at a time as PlayFast
-    // would (the same operations in the same order, so the same bits) and written to the places
-    // in start order. The places found clean are marked dirty after each four: marking gives
-    // the same flags whatever the order, and a place that two of the four write is marked once.
+    // Four at a time, a quad of the lane's storage each: checked (all four in the lane and
+    // none reaching its end), worked out as PlayFast would (the same operations in the same
+    // order, so the same bits) and written to the places in start order. Before the first
+    // whole quad, and from the first four that fail, one by one up to the first tween that
+    // fails. The places found clean are marked dirty after each four: marking gives the same
+    // flags whatever the order, and a place that two of the four write is marked once.
     Lane::Block& block = *_lane.blocks[first / kLaneBlock];
     const size_t o = first % kLaneBlock;
     const size_t m = end - first;
     float* elapsed = _elapsed.data() + first;
     const uint8_t* on = _lane.on.data() + first;
-    // Every field from one base, kLaneBlock floats apart: one register for them all.
-    const float* f = &block.field[0][o];
-    constexpr size_t B = kLaneBlock;
-    const float* fromX = f + Lane::kFromX * B;
-    const float* fromY = f + Lane::kFromY * B;
-    const float* fromZ = f + Lane::kFromZ * B;
-    const float* deltaX = f + Lane::kDeltaX * B;
-    const float* deltaY = f + Lane::kDeltaY * B;
-    const float* deltaZ = f + Lane::kDeltaZ * B;
-    const float* duration = f + Lane::kDuration * B;
-    const float* invDuration = f + Lane::kInvDuration * B;
-    detail::TransformPlace* const* places = &block.place[o];
+    auto one = [&](size_t j) {
+        if (!on[j]) return false;
+        const Lane::Quad& q = block.quads[(o + j) / 4];
+        const size_t l = (o + j) % 4;
+        const float t = elapsed[j] + dt;
+        if (!(t < q.field[Lane::kDuration][l])) return false;
+        elapsed[j] = t;
+        const float p = t * q.field[Lane::kInvDuration][l];
+        const float u = 1.0f - p;
+        const float e = 1.0f - u * u;
+        detail::TransformPlace& place = *q.place[l];
+        const bool wasDirty = place.dirty;
+        place.localPosition.x = q.field[Lane::kFromX][l] + q.field[Lane::kDeltaX][l] * e;
+        place.localPosition.y = q.field[Lane::kFromY][l] + q.field[Lane::kDeltaY][l] * e;
+        place.localPosition.z = q.field[Lane::kFromZ][l] + q.field[Lane::kDeltaZ][l] * e;
+        if (!wasDirty) store.MarkDirty(_tweens[first + j].node);
+        return true;
+    };
     auto load = [](const float* p) {
         Lanes v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
 
-    size_t k = m;
-    {
-        LaneMask fits = {-1, -1, -1, -1};
-        uint32_t allOn = 0x01010101u;
-        size_t i = 0;
-        for (; i + 4 <= m; i += 4) {
-            fits &= (load(elapsed + i) + dt) < load(duration + i);
-            uint32_t w;
-            std::memcpy(&w, on + i, sizeof w);
-            allOn &= w;
-        }
-        bool good = allOn == 0x01010101u && (fits[0] & fits[1] & fits[2] & fits[3]) != 0;
-        for (; i < m; ++i) good = good && on[i] && elapsed[i] + dt < duration[i];
-        if (!good) {
-            k = 0;
-            while (k < m && on[k] && elapsed[k] + dt < duration[k]) ++k;
-        }
-    }
-
     size_t i = 0;
-    for (; i + 4 <= k; i += 4) {
+    for (; i < m && (o + i) % 4 != 0; ++i)
+        if (!one(i)) return first + i;
+    for (; i + 4 <= m; i += 4) {
+        const Lane::Quad& q = block.quads[(o + i) / 4];
         const Lanes t = load(elapsed + i) + dt;
+        uint32_t lane;
+        std::memcpy(&lane, on + i, sizeof lane);
+        if (lane != 0x01010101u || !AllSet(t < load(q.field[Lane::kDuration]))) break;  // one by one
         std::memcpy(elapsed + i, &t, sizeof t);
-        const Lanes p = t * load(invDuration + i);
+        const Lanes p = t * load(q.field[Lane::kInvDuration]);
         const Lanes u = 1.0f - p;
         const Lanes e = 1.0f - u * u;
-        const Lanes x = load(fromX + i) + load(deltaX + i) * e;
-        const Lanes y = load(fromY + i) + load(deltaY + i) * e;
-        const Lanes z = load(fromZ + i) + load(deltaZ + i) * e;
+        const Lanes x = load(q.field[Lane::kFromX]) + load(q.field[Lane::kDeltaX]) * e;
+        const Lanes y = load(q.field[Lane::kFromY]) + load(q.field[Lane::kDeltaY]) * e;
+        const Lanes z = load(q.field[Lane::kFromZ]) + load(q.field[Lane::kDeltaZ]) * e;
         const Lanes lo = Interleave(x, y, false);  // x0 y0 x1 y1
         const Lanes hi = Interleave(x, y, true);   // x2 y2 x3 y3
-        detail::TransformPlace* p0 = places[i];
-        detail::TransformPlace* p1 = places[i + 1];
-        detail::TransformPlace* p2 = places[i + 2];
-        detail::TransformPlace* p3 = places[i + 3];
+        detail::TransformPlace* p0 = q.place[0];
+        detail::TransformPlace* p1 = q.place[1];
+        detail::TransformPlace* p2 = q.place[2];
+        detail::TransformPlace* p3 = q.place[3];
         const unsigned dirty = p0->dirty & p1->dirty & p2->dirty & p3->dirty;
         std::memcpy(&p0->localPosition, &lo, 8);
         p0->localPosition.z = z[0];
@@ -730,24 +739,13 @@ size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_
         p3->localPosition.z = z[3];
         if (!dirty) [[unlikely]] {
             detail::TransformPlace* const four[4] = {p0, p1, p2, p3};
-            for (size_t q = 0; q < 4; ++q)
-                if (!four[q]->dirty) store.MarkDirty(_tweens[first + i + q].node);
+            for (size_t k = 0; k < 4; ++k)
+                if (!four[k]->dirty) store.MarkDirty(_tweens[first + i + k].node);
         }
     }
-    for (; i < k; ++i) {
-        const float t = elapsed[i] + dt;
-        elapsed[i] = t;
-        const float p = t * invDuration[i];
-        const float u = 1.0f - p;
-        const float e = 1.0f - u * u;
-        detail::TransformPlace& place = *places[i];
-        const bool wasDirty = place.dirty;
-        place.localPosition.x = fromX[i] + deltaX[i] * e;
-        place.localPosition.y = fromY[i] + deltaY[i] * e;
-        place.localPosition.z = fromZ[i] + deltaZ[i] * e;
-        if (!wasDirty) store.MarkDirty(_tweens[first + i].node);
-    }
-    return first + k;
+    for (; i < m; ++i)
+        if (!one(i)) break;
+    return first + i;
 }
 
 void TweenService::Sweep(float dt, bool advance) {

@@ -278,15 +278,18 @@ class TweenService : public EngineService {
             kInvDuration,
             kFields
         };
-        // kLaneBlock tweens, field by field: a frame reads every field of a block from one base.
-        // Set when a tween joins; the rest is never read.
+        // Four tweens field by field, 160 bytes: a frame reads the lane as one stream, four
+        // tweens to each load. Set when a tween joins; the rest is never read.
+        struct Quad {
+            float field[kFields][4];
+            detail::TransformPlace* place[4];  // the target's place (the store's blocks never move)
+        };
         struct Block {
-            float field[kFields][kLaneBlock];
-            detail::TransformPlace* place[kLaneBlock];  // the target's place (store blocks never move)
+            Quad quads[kLaneBlock / 4];
         };
         std::vector<uint8_t> on;  // 1: plays in the lane; runs in step with _tweens at each sweep
         std::vector<std::unique_ptr<Block>> blocks;  // never move or shrink: only grow
-        float& at(Field f, size_t i) { return blocks[i / kLaneBlock]->field[f][i % kLaneBlock]; }
+        Quad& quad(size_t i) { return blocks[i / kLaneBlock]->quads[(i % kLaneBlock) / 4]; }
         void Reserve(size_t n);  // storage for n entries
         void Fit(size_t n);      // holds n entries, those beyond the old count off
         void Move(size_t to, size_t from);
