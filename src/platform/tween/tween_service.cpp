@@ -782,6 +782,11 @@ void TweenService::Sweep(float dt, bool advance) {
                     continue;
                 }
             }
+            // A member waiting for (or played by) its sequence: nothing to do here.
+            if ((tweens[r].flags & (kAlive | kInSequence)) == (kAlive | kInSequence)) {
+                ++r;
+                continue;
+            }
             if (!PlayFast(store, tweens[r], elapsed[r], dt, kInSequence)) break;
             ++r;
         }
