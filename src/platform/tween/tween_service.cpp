@@ -640,6 +640,16 @@ void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t 
 void TweenService::CheckLane(detail::TransformStore& store, size_t first, size_t end) {
     uint8_t* on = _lane.on.data();
     for (size_t i = first; i < end; ++i) {
+        // Where few tweens play in the lane (a crowd of sequences), eight at a time step over
+        // those that do not: the farming frame checks the lane every frame a piece is picked up.
+        if (i % 8 == 0 && i + 8 <= end) {
+            uint64_t eight;
+            std::memcpy(&eight, on + i, sizeof eight);
+            if (eight == 0) {
+                i += 7;
+                continue;
+            }
+        }
         if (!on[i]) continue;
         const Record& t = _tweens[i];
         const detail::TransformLink& link = store.link(t.node);
