@@ -42,7 +42,9 @@ void TransformStore::MakeWorld(uint32_t index) {
     const uint32_t parent = link(index).parent;
     const Mat4 local = glm::translate(Mat4(1.0f), p.localPosition) * glm::mat4_cast(n.localRotation) *
                        glm::scale(Mat4(1.0f), n.localScale);
-    world(index) = parent != kNoTransform ? World(parent) * local : local;
+    Mat4& w = world(index);
+    w = parent != kNoTransform ? World(parent) * local : local;
+    p.worldIdentity = w == Mat4(1.0f);
     p.dirty = 0;
     p.inverseValid = 0;
     ++n.worldStamp;
@@ -107,7 +109,7 @@ void Transform::SetPosition(const Vec3& p) {
         SetLocalPosition(p);
         return;
     }
-    SetLocalPosition(Vec3(_parent->worldToLocal() * Vec4(p, 1)));
+    SetLocalPosition(detail::TransformStore::Get().ToLocal(_parent->_index, p));
 }
 
 void Transform::SetRotation(const Quat& q) {

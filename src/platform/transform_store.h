@@ -30,7 +30,8 @@ struct TransformPlace {
     Vec3 localPosition{0, 0, 0};
     uint8_t dirty = 1;
     uint8_t inverseValid = 0;
-    uint16_t unused = 0;
+    uint8_t worldIdentity = 0;  // the world matrix last made is the identity (a folder at the origin)
+    uint8_t unused = 0;
 };
 // Where the entry hangs and whose it is now, 8 bytes.
 struct TransformLink {
@@ -91,6 +92,15 @@ class TransformStore {
             p.inverseValid = 1;
         }
         return inverse(index);
+    }
+    // A world position in the space of the entry's children: through its inverse, or as it is
+    // where the entry stands at the origin, unturned and unscaled (a folder), which spares a bee
+    // that moves under one a matrix product per frame.
+    Vec3 ToLocal(uint32_t index, const Vec3& worldPosition) {
+        TransformPlace& p = place(index);
+        if (p.dirty) MakeWorld(index);
+        if (p.worldIdentity) return worldPosition;
+        return Vec3(Inverse(index) * Vec4(worldPosition, 1));
     }
     // The world rotation, from the parents' local rotations (as Transform::rotation()).
     Quat WorldRotation(uint32_t index) {

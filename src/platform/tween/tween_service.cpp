@@ -584,7 +584,7 @@ typedef uint32_t LaneBits __attribute__((vector_size(16)));
         std::memcpy(static_cast<void*>(&place), &v, sizeof v);
     } else {
         // Under a parent: through the parent's inverse, cached while the parent stands still.
-        place.localPosition = Vec3(store.Inverse(link.parent) * Vec4(Lerp3(t.from, t.to, e), 1));
+        place.localPosition = store.ToLocal(link.parent, Lerp3(t.from, t.to, e));
     }
     if (!wasDirty) store.MarkDirty(t.node);
     return true;
