@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
@@ -36,12 +37,22 @@ HIVE_REGISTER_COMPONENT(OutsideMaskImage);
 
 const std::string kScenePath = std::string(HIVE_TEST_DIR) + "/platform/render/render_scene.json";
 
-TEST(RenderService, FixedSceneRendersLikeItsGolden) {
-    auto context = OffscreenGlContext::Create(200, 320);
-    ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
+// The test scene on a 200x320 screen, with an offscreen context to draw it into.
+struct DrawnScene {
+    std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::Create(200, 320);
     TestGame game;
-    game.engine().Service<Screen>().SetSize(200, 320);
-    ASSERT_TRUE(game.LoadFile(kScenePath));
+    void Open() {
+        ASSERT_NE(context, nullptr)
+            << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
+        game.engine().Service<Screen>().SetSize(200, 320);
+        ASSERT_TRUE(game.LoadFile(kScenePath));
+    }
+};
+
+TEST(RenderService, FixedSceneRendersLikeItsGolden) {
+    DrawnScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.Open());
+    auto& [context, game] = scene;
     auto& render = game.engine().Service<RenderService>();
     render.SetContext(context.get());
     game.Step();
@@ -91,11 +102,9 @@ TEST(RenderService, WithoutAContextNothingIsBuiltButTheFrameCanBeAskedFor) {
 // A window whose picture stands still does not draw it again until something in it changes, a
 // label's text included, or a redraw is asked for.
 TEST(RenderService, AStillPictureIsNotDrawnAgain) {
-    auto context = OffscreenGlContext::Create(200, 320);
-    ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
-    TestGame game;
-    game.engine().Service<Screen>().SetSize(200, 320);
-    ASSERT_TRUE(game.LoadFile(kScenePath));
+    DrawnScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.Open());
+    auto& [context, game] = scene;
     auto& render = game.engine().Service<RenderService>();
     render.SetContext(context.get());
     render.SetSkipUnchangedFrames(true);
@@ -134,11 +143,9 @@ TEST(RenderService, AStillPictureIsNotDrawnAgain) {
 // The window's way of drawing a hint screen: a moving item is drawn in part, anything the
 // window asks to see again (uncovered, resized) is drawn whole.
 TEST(RenderService, OverTheDarkenedMapAMovingItemIsDrawnInPartUnlessAWholeFrameIsAsked) {
-    auto context = OffscreenGlContext::Create(200, 320);
-    ASSERT_NE(context, nullptr) << "no offscreen OpenGL ES 3 context (is Mesa's libgl1-mesa-dri installed?)";
-    TestGame game;
-    game.engine().Service<Screen>().SetSize(200, 320);
-    ASSERT_TRUE(game.LoadFile(kScenePath));
+    DrawnScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.Open());
+    auto& [context, game] = scene;
     game.engine().CreateObject("Shade")->AddComponent<PostProcess>();
     game.Find("Window")->SetActive(false);  // a mask: frames with one are drawn whole
     auto& render = game.engine().Service<RenderService>();
