@@ -1,6 +1,7 @@
 #include "platform/tween/tween_service.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -170,6 +171,7 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _tweens.reserve(_tweenCapacity);
     _elapsed.reserve(_tweenCapacity);
     _handle.reserve(_tweenCapacity);
+    _idle.reserve(_tweenCapacity);
     _lane.Reserve(_tweenCapacity);
     _slots.Reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
@@ -246,6 +248,7 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     _tweens.push_back(r);
     _elapsed.push_back(0);
     _handle.push_back(id);
+    _idle.push_back(0);
     WarnIfOverCapacity();
     return TweenHandle(this, id);
 }
@@ -356,6 +359,7 @@ void TweenService::AppendMember(SlotId sequence, SlotId tween) {
         return;
     }
     t->flags |= kInSequence;
+    _idle[_slots.Get(tween)->dense] = 1;
     Slot& ts = *_slots.Get(tween);
     if (HasTarget(t->kind)) {
         if (!s->target) {
@@ -407,7 +411,7 @@ void TweenService::CompleteTween(uint32_t index) {
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
     if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
-        t->flags &= static_cast<uint8_t>(~kAlive);
+        Drop(index);
         return;
     }
     if (!(t->flags & kStarted)) {
@@ -417,7 +421,7 @@ void TweenService::CompleteTween(uint32_t index) {
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
         if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
-            t->flags &= static_cast<uint8_t>(~kAlive);
+            Drop(index);
             return;
         }
     }
@@ -460,7 +464,7 @@ void TweenService::DropSequence(SlotId sequence) {
     SequenceRecord& s = _sequences[_sequenceSlots.Get(sequence)->dense];
     s.flags &= static_cast<uint8_t>(~kAlive);
     for (uint32_t m = s.first; m; m = _slots.At(m).next) {
-        _tweens[_slots.At(m).dense].flags &= static_cast<uint8_t>(~kAlive);
+        Drop(_slots.At(m).dense);
     }
 }
 
@@ -500,6 +504,7 @@ int TweenService::KillAll() {
         t.flags &= static_cast<uint8_t>(~kAlive);
     }
     std::fill(_lane.on.begin(), _lane.on.end(), uint8_t{0});
+    std::fill(_idle.begin(), _idle.end(), uint8_t{0});
     for (SequenceRecord& s : _sequences) {
         if (!(s.flags & kAlive)) continue;
         ++count;
@@ -758,6 +763,20 @@ size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_
     return first + i;
 }
 
+// The first index from r on (below n) whose idle byte is 0, or n: eight bytes to a load.
+static size_t NextBusy(const uint8_t* idle, size_t r, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; r + 8 <= n; r += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, idle + r, sizeof eight);
+            const uint64_t busy = ~eight & 0x0101010101010101ull;
+            if (busy) return r + static_cast<size_t>(std::countr_zero(busy) / 8);
+        }
+    }
+    while (r < n && idle[r]) ++r;
+    return r;
+}
+
 void TweenService::Sweep(float dt, bool advance) {
     // One pass: play each tween and hand back the slots of those that ended. Nothing moves
     // meanwhile, so anything that scans the array from a callback sees every record in place.
@@ -778,7 +797,12 @@ void TweenService::Sweep(float dt, bool advance) {
         const Record* tweens = _tweens.data();
         float* elapsed = _elapsed.data();
         const uint8_t* on = _lane.on.data();
+        const uint8_t* idle = _idle.data();
         while (r < n) {
+            if (idle[r]) {
+                r = NextBusy(idle, r + 1, n);
+                continue;
+            }
             if (on[r]) {
                 const size_t end = std::min({n, r + block, (r / kLaneBlock + 1) * kLaneBlock});
                 // A callback earlier in this pass freed or moved a transform: this block's
@@ -791,11 +815,6 @@ void TweenService::Sweep(float dt, bool advance) {
                     r = k;
                     continue;
                 }
-            }
-            // A member waiting for (or played by) its sequence: nothing to do here.
-            if ((tweens[r].flags & (kAlive | kInSequence)) == (kAlive | kInSequence)) {
-                ++r;
-                continue;
             }
             if (!PlayFast(store, tweens[r], elapsed[r], dt, kInSequence)) break;
             ++r;
@@ -819,6 +838,7 @@ void TweenService::Sweep(float dt, bool advance) {
             const SlotId handle = _handle[r];
             _tweens[r].flags = 0;
             _handle[r] = {};
+            _idle[r] = 1;
             ++_holes;
             FreeSlot(handle);
         }
@@ -839,6 +859,7 @@ void TweenService::Compact() {
             _tweens[w] = _tweens[r];
             _elapsed[w] = _elapsed[r];
             _handle[w] = _handle[r];
+            _idle[w] = _idle[r];
             _slots.Get(_handle[w])->dense = static_cast<uint32_t>(w);
             if (r < lane) {
                 _lane.Move(w, r);
@@ -851,6 +872,7 @@ void TweenService::Compact() {
     _tweens.resize(w);
     _elapsed.resize(w);
     _handle.resize(w);
+    _idle.resize(w);
     _lane.on.resize(std::min(lane, w));
     _holes = 0;
 }
@@ -972,7 +994,7 @@ float TweenService::Advance(uint32_t index, float dt) {
     Record* t = &_tweens[index];
     Object* o = nullptr;
     if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
-        t->flags &= static_cast<uint8_t>(~kAlive);  // dropped: nothing is called, nothing touched
+        Drop(index);  // nothing is called, nothing touched
         return -1;
     }
     if (!(t->flags & kStarted)) {
@@ -984,7 +1006,7 @@ float TweenService::Advance(uint32_t index, float dt) {
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
             if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
-                t->flags &= static_cast<uint8_t>(~kAlive);
+                Drop(index);
                 return -1;
             }
         }

@@ -336,6 +336,11 @@ class TweenService : public EngineService {
     void ApplyEnd(uint32_t index, Object* o);
     Vec3 ShakeOffset(uint32_t index, float progress) const;
     void Finish(uint32_t index);  // marks it ended and fires its completion
+    // Marks it ended without calling anything; the sweep hands its slot back.
+    void Drop(uint32_t index) {
+        _tweens[index].flags &= static_cast<uint8_t>(~kAlive);
+        _idle[index] = 0;
+    }
     void CompleteTween(uint32_t index);
     void KillTween(uint32_t index, bool complete);
     void KillSequence(SlotId sequence, bool complete);
@@ -356,6 +361,10 @@ class TweenService : public EngineService {
     std::vector<Record> _tweens;
     std::vector<float> _elapsed;  // seconds played of the current loop
     std::vector<SlotId> _handle;
+    // 1 where the sweep has nothing to do: a live member of a sequence (its sequence plays it)
+    // or a hole already handed back. The sweep reads these bytes, eight at a time, instead of
+    // the records: a crowd of sequences leaves most of the array to them.
+    std::vector<uint8_t> _idle;
     size_t _holes = 0;
     Lane _lane;
     uint32_t _laneLinks = 0;  // the store's link count when the whole lane was last checked
