@@ -73,6 +73,7 @@ TweenHandle TweenHandle::SetEase(Ease ease) const {
     if (auto* r = _service ? _service->Find(_id) : nullptr) {
         r->ease = ease;
         _service->_lane.Leave(_service->_slots.Get(_id)->dense);
+        _service->OptionChanged(_id);
     }
     return *this;
 }
@@ -88,6 +89,7 @@ TweenHandle TweenHandle::SetSnapping(bool snap) const {
         r->flags =
             static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
         _service->_lane.Leave(_service->_slots.Get(_id)->dense);
+        _service->OptionChanged(_id);
     }
     return *this;
 }
@@ -341,7 +343,10 @@ TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Se
 SequenceHandle TweenService::Sequence() {
     const SlotId id = _sequenceSlots.Insert();
     _sequenceSlots.Get(id)->dense = static_cast<uint32_t>(_sequences.size());
-    _sequences.push_back(SequenceRecord{id.index, kAlive, 0, 0, 0, kNone, ObjectId{}});
+    SequenceRecord r{};
+    r.handle = id.index;
+    r.flags = kAlive;
+    _sequences.push_back(r);
     WarnIfOverCapacity();
     return SequenceHandle(this, id);
 }
@@ -447,6 +452,7 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
     }
     // Sequences do not move while this runs: only the sweep moves them, and it never runs
     // inside a callback.
+    ReleaseMember(_sequences[index]);
     for (uint32_t m = _sequences[index].current; m; m = _sequences[index].current) {
         const uint32_t member = _slots.At(m).dense;
         CompleteTween(member);
@@ -480,6 +486,16 @@ bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
         if (HasTarget(_tweens[member.dense].kind) && !Object::Resolve(member.target)) return true;
     }
     return false;
+}
+
+void TweenService::ReleaseMember(SequenceRecord& s) {
+    if (!(s.flags & kHoldsMember)) return;
+    _elapsed[_slots.At(s.current).dense] = s.played;
+    s.flags &= static_cast<uint8_t>(~kHoldsMember);
+}
+
+void TweenService::OptionChanged(SlotId tween) {
+    if (SequenceRecord* s = FindSequence(_slots.Get(tween)->sequence)) ReleaseMember(*s);
 }
 
 int TweenService::Kill(TweenTarget object, bool complete) {
@@ -887,46 +903,27 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     detail::TransformStore& store = detail::TransformStore::Get();
     size_t r = 0;
     for (;;) {
-        const SequenceRecord* sequences = _sequences.data();
-        const Record* tweens = _tweens.data();
-        float* elapsed = _elapsed.data();
-        const SlotId* handles = _handle.data();
-        const size_t tweenCount = _tweens.size();
+        SequenceRecord* sequences = _sequences.data();
         while (r < n) {
-            const SequenceRecord& s = sequences[r];
-            const uint32_t d = s.currentDense;
-            // A hole in _tweens has handle 0, as a sequence with no current member: PlayFast
-            // turns both away on their flags.
-            if ((s.flags & (kAlive | kStarted | kMixedTargets)) != (kAlive | kStarted) || d >= tweenCount ||
-                handles[d].index != s.current)
+            SequenceRecord& s = sequences[r];
+            if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
+                (kAlive | kStarted | kHoldsMember))
                 break;
-            const Record& t = tweens[d];
-            if (!PlayFast(store, t, elapsed[d], dt, 0)) {
+            const Record& t = s.member;
+            if (!PlayFast(store, t, s.played, dt, 0)) {
                 // A pause under way (a bee resting between trips) only counts its time, once the
                 // one object of the sequence is known to be still there.
-                const float played = elapsed[d] + dt;
+                const float played = s.played + dt;
                 if (t.kind != Kind::Interval ||
                     (t.flags & (kAlive | kStarted | kFinished)) != (kAlive | kStarted) ||
                     !(played < t.duration) || (s.target && !Object::Resolve(s.target)))
                     break;
-                elapsed[d] = played;
+                s.played = played;
             }
             ++r;
         }
         if (r >= _sequences.size()) break;
-        if (r < n && (_sequences[r].flags & kAlive)) {
-            SequenceRecord& s = _sequences[r];
-            bool played = false;
-            // The member's record moved since it was last seen (compacted away from its place).
-            if ((s.flags & (kStarted | kMixedTargets)) == kStarted && s.current) {
-                const uint32_t d = _slots.At(s.current).dense;
-                if (d != s.currentDense) {
-                    s.currentDense = d;
-                    played = PlayFast(store, _tweens[d], _elapsed[d], dt, 0);
-                }
-            }
-            if (!played) AdvanceSequence(static_cast<uint32_t>(r), dt);
-        }
+        if (r < n && (_sequences[r].flags & kAlive)) AdvanceSequence(static_cast<uint32_t>(r), dt);
         SequenceRecord& s = _sequences[r];
         if (!(s.flags & kAlive) && s.handle) {
             const SlotId handle = _sequenceSlots.IdAt(s.handle);
@@ -959,6 +956,7 @@ void TweenService::CompactSequences() {
 }
 
 void TweenService::AdvanceSequence(uint32_t index, float dt) {
+    ReleaseMember(_sequences[index]);
     const SlotId sequence = _sequenceSlots.IdAt(_sequences[index].handle);
     if (SequenceTargetGone(_sequences[index])) {
         DropSequence(sequence);
@@ -977,14 +975,21 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
             return;
         }
         const uint32_t member = _slots.At(m).dense;
-        _sequences[index].currentDense = member;
         const float rest = Advance(member, left);
         if (!(_sequences[index].flags & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
             DropSequence(sequence);
             return;
         }
-        if (!(_tweens[member].flags & kFinished)) return;  // still playing
+        if (!(_tweens[member].flags & kFinished)) {  // still playing: its next frames play from here
+            SequenceRecord& s = _sequences[index];
+            if (!(s.flags & kMixedTargets)) {
+                s.member = _tweens[member];
+                s.played = _elapsed[member];
+                s.flags |= kHoldsMember;
+            }
+            return;
+        }
         _sequences[index].current = _slots.At(m).next;
         left = rest > 0 ? rest : 0;
     }

@@ -194,6 +194,7 @@ class TweenService : public EngineService {
         kFinished = 8,  // a member that has played; kept until its sequence ends
         kSnap = 16,
         kMixedTargets = 32,  // a sequence whose members move more than one object
+        kHoldsMember = 64,   // a sequence whose record holds its current member (see SequenceRecord)
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
@@ -235,21 +236,26 @@ class TweenService : public EngineService {
         Vec2Getter get = nullptr;
         Vec2Setter set = nullptr;
     };
-    // What the frame reads of each sequence, 32 bytes, in start order. Members are named by
+    // What the frame reads of each sequence, 84 bytes, in start order. Members are named by
     // their slot index alone: a member's slot lives as long as its sequence does (both end
     // together), so only handles from outside need their generation checked.
     struct SequenceRecord {
+        // While kHoldsMember is set: a copy of the current member's record and its time played,
+        // which the frame plays in the sequence's own place (the sequences are read in order;
+        // the members' records lie all over _tweens). The copy is taken when the full path
+        // leaves the member playing, and the time goes back to _elapsed before the full path
+        // plays the member again or an option of the member changes: nothing else reads a
+        // member's time or writes its record while it plays.
+        Record member;
+        float played;
         uint32_t handle;  // slot index in _sequenceSlots, 0 once the record is a hole
-        uint8_t flags;
-        uint32_t first;  // member slot indices in _slots, 0 when empty
+        uint32_t first;   // member slot indices in _slots, 0 when empty
         uint32_t last;
         uint32_t current;
-        // Where the current member's record was last seen in _tweens: the frame reads it from
-        // here and checks it still holds that member, instead of going through the member's slot.
-        uint32_t currentDense;
         // The one object the members move (unless kMixedTargets): while it exists no member's
         // target is gone, which spares the frame a walk over every member.
         ObjectId target;
+        uint8_t flags;
     };
     struct SequenceSlot {
         uint32_t dense = kNone;
@@ -347,6 +353,10 @@ class TweenService : public EngineService {
     void DropSequence(SlotId sequence);  // ends it and its members without calling anything
     void EndSequence(SlotId sequence);   // ends it and fires its completion
     bool SequenceTargetGone(const SequenceRecord& s) const;
+    // Hands the time of a member held in its sequence's record back to _elapsed and lets go
+    // of the copy: the full path plays it from its own record.
+    void ReleaseMember(SequenceRecord& s);
+    void OptionChanged(SlotId tween);  // a member's ease or snapping: its sequence lets go of its copy
     // Fires a stored callback safely: moved out first, since the callback may end the very
     // tween that holds it or grow the slot table.
     static void Fire(TweenCallback& stored);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +223,26 @@ TEST_F(Tweens, TripsChainFromTheSequenceCompletion) {
     EXPECT_EQ(trips, 4);
     EXPECT_EQ(local(), Vec3(0));
     EXPECT_EQ(game.engine().Service<TweenService>().sequenceCount(), 1);
+}
+
+TEST_F(Tweens, OptionsOfAMemberSetWhileItPlaysTakeEffectAtOnce) {
+    // The sequence plays its member in steady frames from a copy it keeps: an option set in
+    // the middle must reach the very next frame, and the time played must carry on unbroken.
+    TweenHandle leg = Tween::LocalMove(g, Vec3(8, 0, 0), 1.0f).SetEase(Ease::Linear);
+    Tween::Sequence().Append(leg).AppendInterval(0.5f);
+    game.Step(16);
+    EXPECT_EQ(local(), Vec3(2, 0, 0));
+    leg.SetEase(Ease::OutQuad);
+    game.Step(1);
+    const auto outQuad = [](float p) { return 1.0f - (1.0f - p) * (1.0f - p); };
+    ExpectNear(local(), Vec3(8 * outQuad(17 * kStep), 0, 0));
+    leg.SetSnapping(true);
+    game.Step(1);
+    EXPECT_EQ(local(), Vec3(std::round(8 * outQuad(18 * kStep)), 0, 0));
+    leg.SetSnapping(false).SetEase(Ease::Linear);
+    game.Step(46);
+    EXPECT_EQ(local(), Vec3(8, 0, 0));
+    EXPECT_FALSE(leg.isActive());
 }
 
 TEST_F(Tweens, ManyTripsEndingAtTheirOwnTimesEachReachTheirEnd) {
