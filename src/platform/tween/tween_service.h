@@ -113,6 +113,21 @@ class SequenceHandle {
     SlotId _id;
 };
 
+namespace detail {
+// Eight of the tween service's plain-lane tweens field by field, 288 bytes: a frame reads the
+// lane as one stream, four or eight tweens to each load. Set when a tween joins; the rest is
+// never read. No duration: a tween plays on in the lane while its progress stays below kEnd
+// (below 1 by more than the rounding of 1/duration and of the product can make up, so its time
+// is surely short of its duration); its last moments go the usual way.
+struct alignas(32) TweenLaneGroup {
+    static constexpr size_t kWidth = 8;
+    static constexpr float kEnd = 1.0f - 1.0f / (1 << 20);
+    enum Field : uint8_t { kFromX, kFromY, kFromZ, kDeltaX, kDeltaY, kDeltaZ, kInvDuration, kFields };
+    float field[kFields][kWidth];
+    TransformPlace* place[kWidth];  // the target's place (the store's blocks never move)
+};
+}  // namespace detail
+
 class TweenService : public EngineService {
   public:
     // Storage laid out before the first warning (the game's settings raise it at start).
@@ -265,37 +280,24 @@ class TweenService : public EngineService {
 
     // The plain lane: position tweens in their steady state (a move of a root object or a move
     // in its parent's space, out-quad, no snapping, not in a sequence) also keep what their
-    // frame reads in arrays of their own, one per field, at the same dense index as _tweens.
-    // Their frames are worked out four at a time and then written to their targets' places in
-    // start order. A tween joins the lane after a full-path frame and leaves it for the full
-    // path whenever anything about it changes (it ends, is killed or completed, its options are
-    // set); while the transform store's link count stands still its target cannot have gone or
-    // moved under a parent, so the lane checks the targets again only when that count moves.
+    // frame reads in storage of their own, eight tweens field by field, at the same dense index
+    // as _tweens. Their frames are worked out eight (or four) at a time and then written to
+    // their targets' places in start order. A tween joins the lane after a full-path frame and
+    // leaves it for the full path whenever anything about it changes (it ends, is killed or
+    // completed, its options are set); while the transform store's link count stands still its
+    // target cannot have gone or moved under a parent, so the lane checks the targets again
+    // only when that count moves.
     static constexpr size_t kLaneBlock = 256;  // tweens per block of the lane's storage
     struct Lane {
-        enum Field : uint8_t {
-            kFromX,
-            kFromY,
-            kFromZ,
-            kDeltaX,
-            kDeltaY,
-            kDeltaZ,
-            kDuration,
-            kInvDuration,
-            kFields
-        };
-        // Four tweens field by field, 160 bytes: a frame reads the lane as one stream, four
-        // tweens to each load. Set when a tween joins; the rest is never read.
-        struct Quad {
-            float field[kFields][4];
-            detail::TransformPlace* place[4];  // the target's place (the store's blocks never move)
-        };
+        using Group = detail::TweenLaneGroup;
+        using Field = Group::Field;
+        static constexpr size_t kWidth = Group::kWidth;
         struct Block {
-            Quad quads[kLaneBlock / 4];
+            Group groups[kLaneBlock / kWidth];
         };
         std::vector<uint8_t> on;  // 1: plays in the lane; runs in step with _tweens at each sweep
         std::vector<std::unique_ptr<Block>> blocks;  // never move or shrink: only grow
-        Quad& quad(size_t i) { return blocks[i / kLaneBlock]->quads[(i % kLaneBlock) / 4]; }
+        Group& group(size_t i) { return blocks[i / kLaneBlock]->groups[(i % kLaneBlock) / kWidth]; }
         void Reserve(size_t n);  // storage for n entries
         void Fit(size_t n);      // holds n entries, those beyond the old count off
         void Move(size_t to, size_t from);
@@ -379,6 +381,7 @@ class TweenService : public EngineService {
     Lane _lane;
     uint32_t _laneLinks = 0;  // the store's link count when the whole lane was last checked
     bool _laneOff = false;    // no tween joins the lane: every frame takes the usual path
+    bool _laneWide = false;   // the lane plays eight at a time (the machine has the registers for it)
     SlotMap<Slot> _slots;     // handle -> the tween's place in _tweens and what the frame never reads
     std::vector<SequenceRecord> _sequences;  // with holes (flags 0, handle 0) until compacted
     size_t _sequenceHoles = 0;

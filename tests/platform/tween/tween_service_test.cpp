@@ -605,6 +605,7 @@ TEST_F(Tweens, SlotsOfEndedTweensAreReusedSafely) {
 // Reaches into the service for the lane test below.
 struct TweenLaneProbe {
     static void TurnOff(TweenService& s) { s._laneOff = true; }
+    static void FourAtATime(TweenService& s) { s._laneWide = false; }
     static long Playing(const TweenService& s) { return std::count(s._lane.on.begin(), s._lane.on.end(), 1); }
 };
 
@@ -617,14 +618,18 @@ namespace {
 // (many at once, so the arrays are squeezed while others play on), repeats, a tween of another
 // kind or ease between lane tweens, options set in mid-play, kills, a target destroyed (from a
 // callback, later in the same frame, and between frames) whose transform's place a new object
-// takes at once, a target put under a parent, children of a moving parent. More tweens than a
-// lane block. Two engines live here, so the tweens go to each one's service, not through Tween::.
+// takes at once, a target put under a parent, children of a moving parent, a tween whose last
+// frame but one comes too near its end for the lane, one whose progress at its end rounds below 1. More
+// tweens than a lane block. The lane plays four at a time, or eight where the machine can; both ways are
+// compared. Several engines live here, so the tweens go to each one's service, not through Tween::.
 TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
     constexpr int kObjects = 300;
+    enum Lane { kOff, kFours, kWidest };
     struct World {
-        explicit World(bool lane) : game(Options()) {
+        explicit World(Lane lane) : game(Options()) {
             Engine& e = game.engine();
-            if (!lane) TweenLaneProbe::TurnOff(tweens());
+            if (lane == kOff) TweenLaneProbe::TurnOff(tweens());
+            if (lane == kFours) TweenLaneProbe::FourAtATime(tweens());
             tweens().SetCapacity(512, 64);
             parent = e.CreateObject("Parent");
             parent->transform().SetPosition(Vec3(100, 0, 0));
@@ -650,7 +655,11 @@ TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
             for (int i = 0; i < kObjects; ++i) {
                 const Vec3 to(0.37f * i, 3 - 0.11f * i, static_cast<float>(i % 7));
                 // Ends between frame 5 and 79, a few dozen at once; the last 60 play on for long.
-                const float seconds = (i < 240 ? static_cast<float>(4 + i % 57) * 1.3f : 200.0f) * kStep;
+                float seconds = (i < 240 ? static_cast<float>(4 + i % 57) * 1.3f : 200.0f) * kStep;
+                // A hair longer than 12 frames: at the 12th it is all but at its end. And one that
+                // ends on the 41st, where its time times 1/duration rounds to just under 1.
+                if (i == 61) seconds = std::nextafter(12 * kStep, 1.0f);
+                if (i == 62) seconds = 41 * kStep;
                 GameObject* o = objects[i];
                 // Children move in their parent's space, but for one moved in the world's.
                 const bool local = i % 10 == 9 && i != 29;
@@ -717,28 +726,33 @@ TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
         std::vector<TweenHandle> handles;
         std::vector<std::string> log;
     };
-    World lane(true), usual(false);
-    lane.Start();
-    usual.Start();
+    World usual(kOff), fours(kFours), widest(kWidest);
+    for (World* w : {&usual, &fours, &widest}) w->Start();
     for (int frame = 1; frame <= 100; ++frame) {
-        lane.Events(frame);
-        usual.Events(frame);
-        lane.game.Step(1);
-        usual.game.Step(1);
+        for (World* w : {&usual, &fours, &widest}) {
+            w->Events(frame);
+            w->game.Step(1);
+        }
         if (frame == 3) {
-            EXPECT_GT(TweenLaneProbe::Playing(lane.tweens()), 250);
             EXPECT_EQ(TweenLaneProbe::Playing(usual.tweens()), 0);
+            EXPECT_GT(TweenLaneProbe::Playing(fours.tweens()), 250);
+            EXPECT_GT(TweenLaneProbe::Playing(widest.tweens()), 250);
         }
-        for (size_t i = 0; i < lane.objects.size(); ++i) {
-            const Transform& a = lane.objects[i]->transform();
-            const Transform& b = usual.objects[i]->transform();
-            const Vec3 wa = a.position(), wb = b.position(), la = a.localPosition(), lb = b.localPosition();
-            ASSERT_TRUE(wa == wb && la == lb) << "object " << i << " at frame " << frame;
+        for (World* lane : {&fours, &widest}) {
+            const char* way = lane == &fours ? "four at a time" : "widest";
+            for (size_t i = 0; i < lane->objects.size(); ++i) {
+                const Transform& a = lane->objects[i]->transform();
+                const Transform& b = usual.objects[i]->transform();
+                const Vec3 wa = a.position(), wb = b.position(), la = a.localPosition(),
+                           lb = b.localPosition();
+                ASSERT_TRUE(wa == wb && la == lb) << way << ": object " << i << " at frame " << frame;
+            }
+            ASSERT_EQ(lane->log, usual.log) << way << " at frame " << frame;
+            ASSERT_EQ(lane->tweens().tweenCount(), usual.tweens().tweenCount())
+                << way << " at frame " << frame;
         }
-        ASSERT_EQ(lane.log, usual.log) << "at frame " << frame;
-        ASSERT_EQ(lane.tweens().tweenCount(), usual.tweens().tweenCount()) << "at frame " << frame;
     }
-    EXPECT_EQ(lane.log.size(), 6u);  // every callback above fired
+    EXPECT_EQ(usual.log.size(), 6u);  // every callback above fired
 }
 
 }  // namespace
