@@ -724,7 +724,7 @@ using LaneGroup = detail::TweenLaneGroup;
 
 Lanes LaneField(const LaneGroup& g, LaneGroup::Field f, size_t half) {
     Lanes v;
-    std::memcpy(&v, static_cast<const float*>(__builtin_assume_aligned(g.field[f], 32)) + 4 * half, sizeof v);
+    std::memcpy(&v, g.field[f] + 4 * half, sizeof v);
     return v;
 }
 
