@@ -73,6 +73,14 @@ class TransformStore {
     }
     Mat4& world(uint32_t index) { return _blocks[index >> kBlockBits]->world[index & (kBlockSize - 1)]; }
     Mat4& inverse(uint32_t index) { return _blocks[index >> kBlockBits]->inverse[index & (kBlockSize - 1)]; }
+    // Asks the caches for an entry's place and link ahead of their use, for a walk over many
+    // objects in an order of their own (the sequences' members). Any index may be given.
+    void Prefetch(uint32_t index) const {
+        if (index >= _size) return;
+        const Block& b = *_blocks[index >> kBlockBits];
+        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
+    }
     // Whether (index, generation) still names a living transform.
     bool Holds(uint32_t index, uint32_t generation) {
         return index < _size && link(index).generation == generation && node(index).owner;

@@ -1037,6 +1037,8 @@ void TweenService::Compact() {
     _holes = 0;
 }
 
+static constexpr size_t kSequencesAhead = 8;
+
 void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     // As Sweep: one pass that plays each sequence and hands back the slots of those that ended,
     // leaving holes that are squeezed out once they are a good share of the array. The common
@@ -1049,6 +1051,9 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     for (;;) {
         SequenceRecord* sequences = _sequences.data();
         while (r < n) {
+            // The members' targets lie all over the transform store: theirs are asked for a few
+            // sequences ahead, so that the waits for memory overlap.
+            if (r + kSequencesAhead < n) store.Prefetch(sequences[r + kSequencesAhead].member.node);
             SequenceRecord& s = sequences[r];
             if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
                 (kAlive | kStarted | kHoldsMember))
