@@ -92,7 +92,10 @@ const Mat4& Transform::worldToLocal() const {
 }
 
 Vec3 Transform::position() const {
-    if (!_parent) return _place->localPosition;
+    // Under a folder the local position is the world one: a bee that moved since its world
+    // matrix was last made is not made again to be asked where it is.
+    if (!_parent || detail::TransformStore::Get().WorldIsIdentity(_parent->_index))
+        return _place->localPosition;
     return Vec3(localToWorld()[3]);
 }
 

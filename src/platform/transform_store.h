@@ -101,13 +101,17 @@ class TransformStore {
         }
         return inverse(index);
     }
-    // A world position in the space of the entry's children: through its inverse, or as it is
-    // where the entry stands at the origin, unturned and unscaled (a folder), which spares a bee
-    // that moves under one a matrix product per frame.
-    Vec3 ToLocal(uint32_t index, const Vec3& worldPosition) {
+    // Whether the entry stands at the origin, unturned and unscaled (a folder): its children's
+    // world and local positions are then one.
+    bool WorldIsIdentity(uint32_t index) {
         TransformPlace& p = place(index);
         if (p.dirty) MakeWorld(index);
-        if (p.worldIdentity) return worldPosition;
+        return p.worldIdentity;
+    }
+    // A world position in the space of the entry's children: through its inverse, or as it is
+    // under a folder, which spares a bee that moves under one a matrix product per frame.
+    Vec3 ToLocal(uint32_t index, const Vec3& worldPosition) {
+        if (WorldIsIdentity(index)) return worldPosition;
         return Vec3(Inverse(index) * Vec4(worldPosition, 1));
     }
     // The world rotation, from the parents' local rotations (as Transform::rotation()).

@@ -199,6 +199,28 @@ TEST(LifeCycle, ReparentingKeepsOrResetsTheWorldPlacement) {
     EXPECT_EQ(parent->transform().GetChild(1), &other->transform());
 }
 
+TEST(LifeCycle, AChildFollowsItsFolderOffAndBackOntoTheOrigin) {
+    // Under a folder at the origin a child's world position is its local one, read without its
+    // world matrix; as soon as the folder moves, turns or scales, the child's position follows.
+    TestGame game;
+    GameObject* folder = game.engine().CreateObject("Folder");
+    GameObject* child = game.engine().CreateObject("C", &folder->transform());
+    child->transform().SetLocalPosition(Vec3(3, 4, 5));
+    EXPECT_EQ(child->transform().position(), Vec3(3, 4, 5));
+    folder->transform().SetPosition(Vec3(10, 0, 0));
+    EXPECT_EQ(child->transform().position(), Vec3(13, 4, 5));
+    folder->transform().SetPosition(Vec3(0));
+    EXPECT_EQ(child->transform().position(), Vec3(3, 4, 5));
+    folder->transform().SetLocalScale(Vec3(2));
+    EXPECT_EQ(child->transform().position(), Vec3(6, 8, 10));
+    folder->transform().SetLocalScale(Vec3(1));
+    folder->transform().SetRotation(QuatFromEuler(Vec3(0, 90, 0)));
+    const Vec3 turned = child->transform().position();
+    EXPECT_NEAR(turned.x, 5, 1e-5);
+    EXPECT_NEAR(turned.y, 4, 1e-5);
+    EXPECT_NEAR(turned.z, -3, 1e-5);
+}
+
 TEST(LifeCycle, LookupsSeeInactiveObjectsOnlyWhenAsked) {
     TestGame game;
     ASSERT_TRUE(game.LoadJson(kScene));
