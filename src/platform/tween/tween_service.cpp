@@ -185,6 +185,7 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _lane.Reserve(_tweenCapacity);
     _slots.Reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
+    _sequencePlayed.reserve(_sequenceCapacity);
     _sequenceSlots.Reserve(_sequenceCapacity);
 }
 
@@ -355,6 +356,7 @@ SequenceHandle TweenService::Sequence() {
     r.handle = id.index;
     r.flags = kAlive;
     _sequences.push_back(r);
+    _sequencePlayed.push_back(0);
     WarnIfOverCapacity();
     return SequenceHandle(this, id);
 }
@@ -460,7 +462,7 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
     }
     // Sequences do not move while this runs: only the sweep moves them, and it never runs
     // inside a callback.
-    ReleaseMember(_sequences[index]);
+    ReleaseMember(index);
     for (uint32_t m = _sequences[index].current; m; m = _sequences[index].current) {
         const uint32_t member = _slots.At(m).dense;
         CompleteTween(member);
@@ -496,14 +498,16 @@ bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
     return false;
 }
 
-void TweenService::ReleaseMember(SequenceRecord& s) {
+void TweenService::ReleaseMember(uint32_t index) {
+    SequenceRecord& s = _sequences[index];
     if (!(s.flags & kHoldsMember)) return;
-    _elapsed[_slots.At(s.current).dense] = s.played;
+    _elapsed[_slots.At(s.current).dense] = _sequencePlayed[index];
     s.flags &= static_cast<uint8_t>(~kHoldsMember);
 }
 
 void TweenService::OptionChanged(SlotId tween) {
-    if (SequenceRecord* s = FindSequence(_slots.Get(tween)->sequence)) ReleaseMember(*s);
+    const SlotId sequence = _slots.Get(tween)->sequence;
+    if (FindSequence(sequence)) ReleaseMember(_sequenceSlots.Get(sequence)->dense);
 }
 
 int TweenService::Kill(TweenTarget object, bool complete) {
@@ -1049,25 +1053,26 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     detail::TransformStore& store = detail::TransformStore::Get();
     size_t r = 0;
     for (;;) {
-        SequenceRecord* sequences = _sequences.data();
+        const SequenceRecord* sequences = _sequences.data();
+        float* played = _sequencePlayed.data();
         while (r < n) {
             // The members' targets lie all over the transform store: theirs are asked for a few
             // sequences ahead, so that the waits for memory overlap.
             if (r + kSequencesAhead < n) store.Prefetch(sequences[r + kSequencesAhead].member.node);
-            SequenceRecord& s = sequences[r];
+            const SequenceRecord& s = sequences[r];
             if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
                 (kAlive | kStarted | kHoldsMember))
                 break;
             const Record& t = s.member;
-            if (!PlayFast(store, t, s.played, dt, 0)) {
+            if (!PlayFast(store, t, played[r], dt, 0)) {
                 // A pause under way (a bee resting between trips) only counts its time, once the
                 // one object of the sequence is known to be still there.
-                const float played = s.played + dt;
+                const float next = played[r] + dt;
                 if (t.kind != Kind::Interval ||
                     (t.flags & (kAlive | kStarted | kFinished)) != (kAlive | kStarted) ||
-                    !(played < t.duration) || (s.target && !Object::Resolve(s.target)))
+                    !(next < t.duration) || (s.target && !Object::Resolve(s.target)))
                     break;
-                s.played = played;
+                played[r] = next;
             }
             ++r;
         }
@@ -1096,16 +1101,18 @@ void TweenService::CompactSequences() {
         if (!_sequences[r].handle) continue;
         if (w != r) {
             _sequences[w] = _sequences[r];
+            _sequencePlayed[w] = _sequencePlayed[r];
             _sequenceSlots.At(_sequences[w].handle).dense = static_cast<uint32_t>(w);
         }
         ++w;
     }
     _sequences.resize(w);
+    _sequencePlayed.resize(w);
     _sequenceHoles = 0;
 }
 
 void TweenService::AdvanceSequence(uint32_t index, float dt) {
-    ReleaseMember(_sequences[index]);
+    ReleaseMember(index);
     const SlotId sequence = _sequenceSlots.IdAt(_sequences[index].handle);
     if (SequenceTargetGone(_sequences[index])) {
         DropSequence(sequence);
@@ -1134,7 +1141,7 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
             SequenceRecord& s = _sequences[index];
             if (!(s.flags & kMixedTargets)) {
                 s.member = _tweens[member];
-                s.played = _elapsed[member];
+                _sequencePlayed[index] = _elapsed[member];
                 s.flags |= kHoldsMember;
             }
             return;

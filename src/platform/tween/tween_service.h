@@ -251,18 +251,17 @@ class TweenService : public EngineService {
         Vec2Getter get = nullptr;
         Vec2Setter set = nullptr;
     };
-    // What the frame reads of each sequence, 84 bytes, in start order. Members are named by
+    // What the frame reads of each sequence, 80 bytes, in start order. Members are named by
     // their slot index alone: a member's slot lives as long as its sequence does (both end
     // together), so only handles from outside need their generation checked.
     struct SequenceRecord {
-        // While kHoldsMember is set: a copy of the current member's record and its time played,
-        // which the frame plays in the sequence's own place (the sequences are read in order;
-        // the members' records lie all over _tweens). The copy is taken when the full path
-        // leaves the member playing, and the time goes back to _elapsed before the full path
-        // plays the member again or an option of the member changes: nothing else reads a
-        // member's time or writes its record while it plays.
+        // While kHoldsMember is set: a copy of the current member's record, which the frame
+        // plays in the sequence's own place (the sequences are read in order; the members'
+        // records lie all over _tweens), its time played in _sequencePlayed. The copy is taken
+        // when the full path leaves the member playing, and the time goes back to _elapsed
+        // before the full path plays the member again or an option of the member changes:
+        // nothing else reads a member's time or writes its record while it plays.
         Record member;
-        float played;
         uint32_t handle;  // slot index in _sequenceSlots, 0 once the record is a hole
         uint32_t first;   // member slot indices in _slots, 0 when empty
         uint32_t last;
@@ -357,7 +356,7 @@ class TweenService : public EngineService {
     bool SequenceTargetGone(const SequenceRecord& s) const;
     // Hands the time of a member held in its sequence's record back to _elapsed and lets go
     // of the copy: the full path plays it from its own record.
-    void ReleaseMember(SequenceRecord& s);
+    void ReleaseMember(uint32_t index);
     void OptionChanged(SlotId tween);  // a member's ease or snapping: its sequence lets go of its copy
     // Fires a stored callback safely: moved out first, since the callback may end the very
     // tween that holds it or grow the slot table.
@@ -384,6 +383,9 @@ class TweenService : public EngineService {
     bool _laneWide = false;   // the lane plays eight at a time (the machine has the registers for it)
     SlotMap<Slot> _slots;     // handle -> the tween's place in _tweens and what the frame never reads
     std::vector<SequenceRecord> _sequences;  // with holes (flags 0, handle 0) until compacted
+    // The time played of each sequence's member held in its record, in step with _sequences:
+    // the frame writes this small array, not the records.
+    std::vector<float> _sequencePlayed;
     size_t _sequenceHoles = 0;
     SlotMap<SequenceSlot> _sequenceSlots;
     size_t _tweenCapacity = kDefaultTweenCapacity;
