@@ -80,7 +80,6 @@ float CleanDuration(float seconds) {
 TweenHandle TweenHandle::SetEase(Ease ease) const {
     if (auto* r = _service ? _service->Find(_id) : nullptr) {
         r->ease = ease;
-        _service->_lane.Leave(_service->_slots.Get(_id)->dense);
         _service->OptionChanged(_id);
     }
     return *this;
@@ -96,7 +95,6 @@ TweenHandle TweenHandle::SetSnapping(bool snap) const {
     if (auto* r = _service ? _service->Find(_id) : nullptr) {
         r->flags =
             static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
-        _service->_lane.Leave(_service->_slots.Get(_id)->dense);
         _service->OptionChanged(_id);
     }
     return *this;
@@ -416,7 +414,7 @@ void TweenService::KillTween(uint32_t index, bool complete) {
     } else if (complete) {
         CompleteTween(index);
     } else {
-        t.flags &= static_cast<uint8_t>(~kAlive);
+        Drop(index);
     }
 }
 
@@ -506,8 +504,9 @@ void TweenService::ReleaseMember(uint32_t index) {
 }
 
 void TweenService::OptionChanged(SlotId tween) {
-    const SlotId sequence = _slots.Get(tween)->sequence;
-    if (FindSequence(sequence)) ReleaseMember(_sequenceSlots.Get(sequence)->dense);
+    const Slot& slot = *_slots.Get(tween);
+    _lane.Leave(slot.dense);
+    if (FindSequence(slot.sequence)) ReleaseMember(_sequenceSlots.Get(slot.sequence)->dense);
 }
 
 int TweenService::Kill(TweenTarget object, bool complete) {

@@ -357,7 +357,9 @@ class TweenService : public EngineService {
     // Hands the time of a member held in its sequence's record back to _elapsed and lets go
     // of the copy: the full path plays it from its own record.
     void ReleaseMember(uint32_t index);
-    void OptionChanged(SlotId tween);  // a member's ease or snapping: its sequence lets go of its copy
+    // Its ease or snapping changed: it leaves the lane, and if it is a member its sequence lets
+    // go of its copy; the full path plays its next frame.
+    void OptionChanged(SlotId tween);
     // Fires a stored callback safely: moved out first, since the callback may end the very
     // tween that holds it or grow the slot table.
     static void Fire(TweenCallback& stored);
