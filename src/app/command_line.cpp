@@ -9,6 +9,7 @@
 #include "app/data_check.h"
 #include "app/data_dir.h"
 #include "app/headless_run.h"
+#include "app/run_setup.h"
 #include "app/window_run.h"
 #include "level/halvex_manager.h"
 #include "platform/log.h"

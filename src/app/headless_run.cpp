@@ -2,15 +2,13 @@
 
 #include <iostream>
 
-#include "app/commit_trace_store.h"
 #include "app/play_report.h"
+#include "app/run_setup.h"
 #include "app/state_report.h"
 #include "autoplay/autoplayer.h"
-#include "level/halvex_manager.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
 #include "platform/render/render_service.h"
-#include "progress/player_settings.h"
 #include "progress/user_data.h"
 
 namespace hive {
@@ -35,39 +33,6 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
     return ok;
 }
 }  // namespace
-
-bool WriteStateReport(const StateReport& report, const std::string& path) {
-    std::string error;
-    if (report.Write(path, error)) return true;
-    Log::Error(error);
-    return false;
-}
-
-EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
-    EngineOptions options;
-    options.store = OpenSqliteStore(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
-    if (!cl.commitTrace.empty()) {
-        std::string error;
-        if (auto traced = CommitTraceStore::Wrap(options.store, cl.commitTrace, error))
-            options.store = std::move(traced);
-        else
-            Log::Error(error);
-    }
-    if (!cl.dataDir.empty()) options.dataDir = cl.dataDir;
-    if (cl.seed) options.seed = *cl.seed;
-    options.fixedStep = fixedStep;
-    return options;
-}
-
-std::string PlayerFolder(const CommandLine& cl) {
-    return FolderOf(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
-}
-
-void OpenPlayerFiles(Engine& engine, const CommandLine& cl) {
-    const std::string folder = PlayerFolder(cl);
-    engine.Service<PlayerSettings>().Open(folder);
-    engine.Service<HalvexManager>().Open(folder);
-}
 
 int RunHeadless(const CommandLine& cl) {
     Engine engine(GameEngineOptions(cl, true));

@@ -7,6 +7,7 @@
 #include "app/device_bridge.h"
 #include "app/headless_run.h"
 #include "app/play_report.h"
+#include "app/run_setup.h"
 #include "app/state_report.h"
 #include "autoplay/autoplayer.h"
 #include "platform/audio/audio_service.h"
