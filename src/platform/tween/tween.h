@@ -2,26 +2,38 @@
 // Tween: the short way for game code to reach the engine's TweenService (see
 // tween_service.h for how tweens live, start, end and are dropped).
 //
-//   // a move, linear, then the next hop
-//   Tween::Move(this, target, 0.3f).SetEase(Ease::Linear).OnComplete([this] { NextHop(); });
+//   // a move, linear, then the next hop; a callback holds a Ref, never `this`: the bee may be
+//   // gone by the time the move ends, and then the call is skipped
+//   Ref<BeeMovement> self(this);
+//   Tween::Move(this, target, 0.3f).SetEase(Ease::Linear).OnComplete([self] {
+//       if (self) self->NextHop();
+//   });
 //
 //   // a trip: legs with start callbacks, a pause, then what comes next
 //   SequenceHandle trip = Tween::Sequence();
 //   for (Vec3 p : legs)
-//       trip.Append(Tween::Move(this, p, leg).SetEase(Ease::Linear).OnStart([this, p] { Tween::LookAt(this,
-//       p, 0.3f); }));
-//   trip.AppendInterval(0.2f).OnComplete([this] { OnTripEnded(); });
+//       trip.Append(Tween::Move(this, p, leg).SetEase(Ease::Linear).OnStart([self, p] {
+//           if (self) Tween::LookAt(self.get(), p, 0.3f);
+//       }));
+//   trip.AppendInterval(0.2f).OnComplete([self] {
+//       if (self) self->OnTripEnded();
+//   });
 //
 //   // a flower's shake, then its sinking
 //   Tween::Kill(flower);
-//   Tween::ShakeRotation(flower, 0.5f, 60.0f, 7, 80.0f).OnComplete([this] { Sink(); });
+//   Ref<Flower> shaken(flower);
+//   Tween::ShakeRotation(flower, 0.5f, 60.0f, 7, 80.0f).OnComplete([shaken] {
+//       if (shaken) shaken->Sink();
+//   });
 //
 //   // a tip that pulses until it is hidden
 //   Tween::Scale(tip, 1.2f, 0.5f).SetLoops(-1);
 //
 //   // a UI mask opening (any class with sizeDelta() / SetSizeDelta(Vec2), e.g. RectTransform)
-//   Tween::Size(mask, Vec2(5000, 5000), duration).SetEase(ease).OnComplete([this] {
-//   gameObject().SetActive(false); });
+//   Ref<GameObject> panel(&gameObject());
+//   Tween::Size(mask, Vec2(5000, 5000), duration).SetEase(ease).OnComplete([panel] {
+//       if (panel) panel->SetActive(false);
+//   });
 //
 // Targets: a GameObject, its Transform, any of its components, or a Ref<GameObject>; a
 // transform tween drives that object's transform. Durations are seconds of game time.

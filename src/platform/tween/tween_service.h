@@ -54,7 +54,10 @@ struct TweenTarget {
 };
 
 // A tween. Options return the handle again so they chain:
-//   Tween::Move(bee, target, 0.3f).SetEase(Ease::Linear).OnComplete([this] { NextHop(); });
+//   Ref<BeeMovement> self(this);
+//   Tween::Move(bee, target, 0.3f).SetEase(Ease::Linear).OnComplete([self] {
+//       if (self) self->NextHop();
+//   });
 // A default handle, or one whose tween has ended, accepts every call and does nothing.
 // A handle belongs to the engine that made it: keep none past that engine.
 class TweenHandle {
