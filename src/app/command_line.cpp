@@ -13,6 +13,7 @@
 #include "app/window_run.h"
 #include "level/halvex_manager.h"
 #include "platform/log.h"
+#include "platform/store/key_value_store.h"
 
 namespace hive {
 
@@ -46,7 +47,8 @@ std::string UsageText() {
            "  --version           show the version\n"
            "  -v, --verbose       say more: debug lines too\n"
            "  -q, --quiet         say only warnings and errors\n"
-           "  --save PATH         the save file (default: $XDG_DATA_HOME/hive-isles/save.db)\n"
+           "  --save PATH         the save file (default: $XDG_DATA_HOME/hive-isles/save.db;\n"
+           "                      a headless run without it plays on a save in memory)\n"
            "  --data DIR          the game's data folder (scenes, prefabs, assets) to play or check\n"
            "  --seed N            a fixed seed for the random numbers\n"
            "  --headless          run without a window on a fixed 1/60 s step of game time,\n"
@@ -147,6 +149,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 error = "--save needs a file path";
                 return false;
             }
+            std::error_code ec;
+            if (v.back() == '/' || std::filesystem::is_directory(v, ec)) {
+                error = "--save needs a file path, not the folder \"" + v + "\"";
+                return false;
+            }
             out.savePath = v;
         } else if (a == "--data") {
             if (!value(v)) return false;
@@ -233,9 +240,10 @@ int RunProgram(const std::vector<std::string>& args) {
         return 0;
     }
     if (cl.command == "stats") {
-        // The level reports the game's own kit wrote beside the save.
+        // The level reports the game's own kit wrote for this save.
         std::string why;
-        if (PrintLevelStats(PlayerFolder(cl) + "/" + HalvexManager::kFileName, std::cout, why)) return 0;
+        const std::string save = cl.savePath.empty() ? DefaultSavePath() : cl.savePath;
+        if (PrintLevelStats(HalvexManager::ReportsPathFor(save), std::cout, why)) return 0;
         Log::Error(why);
         return 1;
     }

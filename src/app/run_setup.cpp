@@ -1,15 +1,48 @@
 #include "app/run_setup.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "app/commit_trace_store.h"
 #include "app/state_report.h"
 #include "level/halvex_manager.h"
+#include "platform/store/key_value_store.h"
 #include "progress/player_settings.h"
 
 namespace hive {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// Earlier versions kept the settings and one report file for every save beside the default
+// save. They move to their new places once, the first time these are missing.
+void MoveFormerFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (to.empty() || fs::exists(to, ec) || !fs::is_regular_file(from, ec)) return;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    fs::rename(from, to, ec);
+    if (ec) fs::copy_file(from, to, ec);
+    if (!ec) Log::Info(Str("moved ", from, " to ", to));
+}
+
+}  // namespace
+
+std::string SaveFileOf(const CommandLine& cl) {
+    if (!cl.savePath.empty()) return cl.savePath;
+    return cl.headless ? std::string() : DefaultSavePath();
+}
+
 EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
     EngineOptions options;
-    options.store = OpenSqliteStore(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
+    const std::string save = SaveFileOf(cl);
+    if (save.empty()) {
+        Log::Debug("a save of its own in memory for this headless run (--save FILE keeps one)");
+        options.store = MakeMemoryStore();
+    } else {
+        options.store = OpenSqliteStore(save);
+    }
     if (!cl.commitTrace.empty()) {
         std::string error;
         if (auto traced = CommitTraceStore::Wrap(options.store, cl.commitTrace, error))
@@ -23,14 +56,27 @@ EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
     return options;
 }
 
-std::string PlayerFolder(const CommandLine& cl) {
-    return FolderOf(cl.savePath.empty() ? DefaultSavePath() : cl.savePath);
+std::string SettingsFolder() {
+    // The XDG rules say a relative XDG_CONFIG_HOME is invalid and must be ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/hive-isles";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/hive-isles";
+    return "";
 }
 
 void OpenPlayerFiles(Engine& engine, const CommandLine& cl) {
-    const std::string folder = PlayerFolder(cl);
-    engine.Service<PlayerSettings>().Open(folder);
-    engine.Service<HalvexManager>().Open(folder);
+    const std::string save = SaveFileOf(cl);
+    if (save.empty()) return;  // a tool's run in memory leaves no trace
+    const std::string reports = HalvexManager::ReportsPathFor(save);
+    if (save == DefaultSavePath()) MoveFormerFile(FolderOf(save) + "/analytics.jsonl", reports);
+    engine.Service<HalvexManager>().Open(reports);
+    if (cl.headless) return;
+    const std::string settings = SettingsFolder();
+    if (settings.empty()) return;
+    MoveFormerFile(FolderOf(DefaultSavePath()) + "/" + PlayerSettings::kFileName,
+                   settings + "/" + PlayerSettings::kFileName);
+    engine.Service<PlayerSettings>().Open(settings);
 }
 
 bool WriteStateReport(const StateReport& report, const std::string& path) {

@@ -1,7 +1,13 @@
 #pragma once
 // What a window run and a headless run set up alike before the first island: the engine's
-// options (the save, the seed, the clock), the player's files beside the save, and the state
-// report written after the last frame.
+// options (the save, the seed, the clock), the player's files, and the state report written
+// after the last frame.
+//
+// The player's files are the player's: a window run plays on the save (--save, or
+// $XDG_DATA_HOME/hive-isles/save.db) and keeps the sound and vibration choices in
+// $XDG_CONFIG_HOME/hive-isles/settings.json. A headless run is a tool's run: without --save it
+// plays on a save of its own in memory, and it never reads or writes the settings. A save's
+// level reports sit beside it, in a file named after it.
 #include <string>
 
 #include "app/command_line.h"
@@ -11,14 +17,19 @@ namespace hive {
 
 class StateReport;
 
-// The engine a run plays in: the save file, the seed, and the virtual or the real clock.
+// The engine a run plays in: the save, the seed, and the virtual or the real clock.
 EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep);
 
-// The player's files that live beside the save and outlive its wipes: the sound and vibration
-// settings and the level reports. Opened once the engine exists, before the first island.
+// The save file the run plays on; "" for a headless run without --save (a save in memory).
+std::string SaveFileOf(const CommandLine& cl);
+
+// The folder of the player's settings: $XDG_CONFIG_HOME/hive-isles, or ~/.config/hive-isles
+// ("" when neither says where).
+std::string SettingsFolder();
+
+// Opens the files that outlive the save's wipes: the level reports of the run's save, and in a
+// window the player's settings. Called once the engine exists, before the first island.
 void OpenPlayerFiles(Engine& engine, const CommandLine& cl);
-// The folder those files are in: the save file's.
-std::string PlayerFolder(const CommandLine& cl);
 
 // Writes the report where --state-json asked; false, saying why in the log, when it cannot.
 bool WriteStateReport(const StateReport& report, const std::string& path);

@@ -121,8 +121,10 @@ int RunGame(const CommandLine& cl) {
     std::unique_ptr<SdlWindow> window = SdlWindow::Create(options, &whyNot);
     if (!window) {
         // Nothing to watch: the autoplayer plays instead, so the run shows the game working.
-        Log::Warn(whyNot + "; the autoplayer plays headless");
+        Log::Warn(whyNot + "; the autoplayer plays headless" +
+                  (cl.savePath.empty() ? ", on a save in memory (yours is left as it is)" : ""));
         CommandLine headless = cl;
+        headless.headless = true;  // and so, without --save, on a save of its own
         headless.autoplay = true;
         return RunHeadless(headless);
     }

@@ -14,10 +14,12 @@ HIVE_REGISTER_COMPONENT(AnalyticsEvents);
 
 void AnalyticsEvents::OnCreate() {
     _levelEnded = IslandSwitcher::LevelEnded.Subscribe([this] { OnLevelEnded(); });
+    _levelCleared = IslandSwitcher::LevelCleared.Subscribe([this] { OnLevelCleared(); });
 }
 
 void AnalyticsEvents::OnDestroy() {
     _levelEnded.Reset();
+    _levelCleared.Reset();
 }
 
 void AnalyticsEvents::Start() {
@@ -36,6 +38,10 @@ void AnalyticsEvents::SendAnalyticsLevelStart() {
 
 void AnalyticsEvents::SendAnalyticsLevelEnd() {
     Engine::Current().Service<HalvexManager>().OnGameFinished(true, 0.0f);
+}
+
+void AnalyticsEvents::OnLevelCleared() {
+    Engine::Current().Service<HalvexManager>().OnLevelCleared();
 }
 
 void AnalyticsEvents::OnLevelEnded() {

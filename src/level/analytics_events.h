@@ -1,8 +1,8 @@
 #pragma once
 // AnalyticsEvents: counts the level starts in "Sessions" and tells the publisher's kit
-// (HalvexManager) when a level starts, on every island's first frame, and when it ends, as
-// the next island is bought. The count of starts is progress: the wipe at an island change
-// keeps it (SaveLoadSystem), whichever of the two runs first.
+// (HalvexManager) when a level starts, on every island's first frame, when its last zone is
+// cleared, and when it ends, as the next island is bought. The count of starts is progress: the wipe at an
+// island change keeps it (SaveLoadSystem), whichever of the two runs first.
 #include "platform/engine.h"
 
 namespace hive {
@@ -18,8 +18,10 @@ class AnalyticsEvents : public Component {
     void SendAnalyticsLevelStart();
     void SendAnalyticsLevelEnd();
     void OnLevelEnded();
+    void OnLevelCleared();
 
     Subscription _levelEnded;
+    Subscription _levelCleared;
 };
 
 }  // namespace hive

@@ -33,8 +33,8 @@ HalvexManager::~HalvexManager() {
     if (_onLevel) Append("level_leave", PlayedSeconds());
 }
 
-void HalvexManager::Open(const std::string& folder) {
-    _path = folder.empty() ? std::string() : folder + "/" + kFileName;
+void HalvexManager::Open(const std::string& path) {
+    _path = path;
 }
 
 void HalvexManager::OnFrame(FramePhase) {
@@ -67,6 +67,12 @@ void HalvexManager::OnGameFinished(bool levelComplete, float) {
     _onLevel = false;
 }
 
+void HalvexManager::OnLevelCleared() {
+    // Time keeps counting until the player moves on: the clearing is a mark, not an end.
+    if (!_onLevel) _level = UserData::Level;
+    Append("level_cleared", _onLevel ? PlayedSeconds() : 0.0);
+}
+
 void HalvexManager::Append(const char* event, double seconds) {
     const nlohmann::json line = {{"event", event},
                                  {"time", UtcNow()},
@@ -91,7 +97,7 @@ bool PrintLevelStats(const std::string& path, std::ostream& out, std::string& er
     }
     struct Level {
         int starts = 0;
-        int finished = 0;
+        bool finished = false;
         double seconds = 0;
     };
     std::map<int, Level> levels;
@@ -117,8 +123,11 @@ bool PrintLevelStats(const std::string& path, std::ostream& out, std::string& er
         const std::string event = line["event"].get<std::string>();
         if (event == "level_start") {
             ++level.starts;
+        } else if (event == "level_cleared") {
+            level.finished = true;  // its time is counted by the end or the leave that follows
         } else if (event == "level_end") {
-            ++level.finished;
+            // Reports from before the clearing was written: moving on needs the last zone cleared.
+            level.finished = true;
             level.seconds += seconds;
         } else if (event == "level_leave") {
             level.seconds += seconds;

@@ -77,7 +77,10 @@ void IslandSwitcher::ShowAffordable(bool affordable) {
 void IslandSwitcher::OnZoneDestroyed(FlowerBox* flowerBox) {
     if (!flowerBox || flowerBox->name() != kLastZoneName) return;
     isLevelFinished = true;
-    Engine::Current().store().SetString(kIsLevelFinishedKey, "True");
+    KeyValueStore& store = Engine::Current().store();
+    const bool replayed = store.GetString(kIsLevelFinishedKey) == "True";
+    store.SetString(kIsLevelFinishedKey, "True");
+    if (!replayed) LevelCleared.Raise();
     if (Button* button = _nextIslandButton.get()) {
         button->gameObject().SetActive(true);
         ShowCost();

@@ -28,6 +28,8 @@ class IslandSwitcher : public Component {
 
     // The next island is bought, before the level number changes.
     static inline Event<> LevelEnded;
+    // "FlowerZone_14" was cleared in play; a save replaying the clearing raises nothing.
+    static inline Event<> LevelCleared;
 
     // True from the clearing of "FlowerZone_14" on.
     bool isLevelFinished = false;

@@ -22,9 +22,12 @@ void SoundsHandler::OnDisable() {
 }
 
 void SoundsHandler::PlayAtPitch(AudioSource* source, float lowPitch, float highPitch, float delay) {
+    // The pitch is drawn whether or not anything plays: the game's one random stream is shared,
+    // and a seeded run must go the same way with the sound on or off.
+    const float pitch = Engine::Current().random().Range(lowPitch, highPitch);
     // With the sound off nothing reaches the mixer at all.
     if (!source || !Engine::Current().Service<PlayerSettings>().soundOn()) return;
-    source->SetPitch(Engine::Current().random().Range(lowPitch, highPitch));
+    source->SetPitch(pitch);
     source->PlayDelayed(delay);
 }
 
@@ -33,8 +36,8 @@ void SoundsHandler::OnBeehiveUpgraded(Beehive*) {
 }
 
 void SoundsHandler::OnBeeArrivedAtFlower() {
-    if (!Engine::Current().Service<PlayerSettings>().soundOn()) return;
-    if (AudioSource* source = _flowerDropSound.get()) source->Stop();
+    if (AudioSource* source = _flowerDropSound.get())
+        if (Engine::Current().Service<PlayerSettings>().soundOn()) source->Stop();
     PlayAtPitch(_flowerDropSound.get(), 0.8f, 1.2f, 0.0f);
 }
 

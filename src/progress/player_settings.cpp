@@ -1,6 +1,7 @@
 #include "progress/player_settings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,9 @@ void PlayerSettings::SetVibrationOn(bool on) {
 void PlayerSettings::Write() {
     if (_path.empty()) return;
     const nlohmann::json doc = {{"sound", _soundOn}, {"vibration", _vibrationOn}};
+    // The folder may not exist yet on a first run.
+    std::error_code ec;
+    std::filesystem::create_directories(FolderOf(_path), ec);
     // Written aside and moved over, so a crash mid-write never leaves half a file.
     const std::string temp = _path + ".tmp";
     {

@@ -1,9 +1,9 @@
 #pragma once
 // PlayerSettings: the player's own choices, sound on or off and vibration on or off. They are
 // not progress: the wipe at an island change and the reload button clear the store, and these
-// must outlive both, so they live in a small file of their own beside the save
-// ("settings.json"), written whenever one changes. Without a folder (tests, a run that cannot
-// write) they last as long as the engine.
+// must outlive both, so they live in a small file of their own ("settings.json", in the
+// player's settings folder the program chooses), written whenever one changes. Without a
+// folder (tests, headless runs, a run that cannot write) they last as long as the engine.
 //
 //   auto& settings = Engine::Current().Service<PlayerSettings>();
 //   if (settings.soundOn()) source->Play();

@@ -31,6 +31,8 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--frames", "99999999999999999999"}, false, "--frames needs a whole number"},
         {{"--seed", "-3"}, false, "--seed needs a whole number"},
         {{"--save", ""}, false, "--save needs a file path"},
+        {{"--save", "/tmp"}, false, "--save needs a file path, not the folder \"/tmp\""},
+        {{"--save", "/tmp/no-such-folder-yet/"}, false, "--save needs a file path, not the folder"},
         {{"--fly"}, false, "unknown option \"--fly\""},
         {{"check-data", "check-data"}, false, "unknown option \"check-data\""},
         {{"--size", "720x1280"}, true, ""},
@@ -118,7 +120,8 @@ TEST(Program, HeadlessRunLeavesAValidSaveAndBadFlagsExitWithUsage) {
     EXPECT_NE(out.find("hive-isles"), std::string::npos);
 }
 
-// The level reports a run leaves beside its save, read back by `hive-isles stats`.
+// The level reports a run leaves beside its save, read back by `hive-isles stats`: each save
+// has its own, and a level counts as finished once its last zone is cleared.
 TEST(Program, ARunReportsItsLevelBesideTheSaveAndStatsPrintsIt) {
     const std::string dir = testing::TempDir() + "/hive_stats_" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
@@ -127,10 +130,29 @@ TEST(Program, ARunReportsItsLevelBesideTheSaveAndStatsPrintsIt) {
     EXPECT_EQ(RunBinary("stats --save " + dir + "/save.db", &out), 1) << out;
     EXPECT_NE(out.find("no level reports"), std::string::npos) << out;
     ASSERT_EQ(RunBinary("--headless --frames 120 --save " + dir + "/save.db", &out), 0) << out;
-    ASSERT_TRUE(std::filesystem::exists(dir + "/analytics.jsonl"));
+    ASSERT_TRUE(std::filesystem::exists(dir + "/save.db.levels.jsonl"));
     EXPECT_EQ(RunBinary("stats --save " + dir + "/save.db", &out), 0) << out;
     EXPECT_NE(out.find("1      1       no        0h 00m 02s"), std::string::npos) << out;
+    EXPECT_EQ(RunBinary("stats --save " + dir + "/other.db", &out), 1) << "another save's reports: " << out;
     std::filesystem::remove_all(dir);
+}
+
+// Without --save a headless run (and a display-less `make play`) plays on a save in memory:
+// the player's own save, settings and reports are left alone.
+TEST(Program, AHeadlessRunWithoutASaveLeavesThePlayersFilesAlone) {
+    const std::string home = testing::TempDir() + "/hive_home_" + std::to_string(getpid());
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME=" + home +
+                            " XDG_DATA_HOME=" + home + "/data XDG_CONFIG_HOME=" + home + "/config ";
+    std::string out;
+    for (const char* args : {"--headless --frames 30", "--frames 30"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(RunBinary(args, &out, env), 0) << out;
+        EXPECT_NE(out.find("30 frames"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "nothing written under " << home;
+    std::filesystem::remove_all(home);
 }
 
 // A designer's copy of the data: checked and played from its own folder, data/ untouched.

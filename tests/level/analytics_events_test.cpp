@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "flowers/flower_box.h"
 #include "level/halvex_manager.h"
 #include "level/island_switcher.h"
 #include "platform/log.h"
@@ -66,26 +68,50 @@ TEST(AnalyticsEventsTest, MovingOnReportsTheEndWithTheOldLevelAndTheNextStartKee
     EXPECT_EQ(UserData::Sessions, 8);
 }
 
+// The island's last zone cleared in play is the level finished; a save that already says so
+// (its replay clears the zone again) reports nothing more.
+TEST(AnalyticsEventsTest, ClearingTheLastZoneInPlayReportsTheLevelClearedOnce) {
+    for (bool alreadyFinished : {false, true}) {
+        SCOPED_TRACE(alreadyFinished);
+        TestGame game;
+        if (alreadyFinished) game.store().SetString(kIsLevelFinishedKey, "True");
+        ASSERT_TRUE(game.LoadBuildIndex(0));
+        game.Step(2);
+        for (const char* name : {"FlowerZone_1", "FlowerZone_14"}) {
+            FlowerBox* zone = game.Get<FlowerBox>(name);
+            ASSERT_NE(zone, nullptr) << name;
+            while (!zone->IsMined()) zone->PickResource();
+            game.Step();
+        }
+        const auto& lines = game.engine().Service<HalvexManager>().lines();
+        const auto cleared = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("\"level_cleared\"") != std::string::npos;
+        });
+        EXPECT_EQ(cleared, alreadyFinished ? 0 : 1);
+    }
+}
+
 TEST(AnalyticsEventsTest, TheKitWritesBesideTheSaveAndStatsAddsUpEachLevel) {
     TempDir dir;
     {
         TestGame game;
-        game.engine().Service<HalvexManager>().Open(dir.path());
+        game.engine().Service<HalvexManager>().Open(dir.Path("save.db.levels.jsonl"));
         ASSERT_TRUE(game.LoadBuildIndex(0));
         game.StepSeconds(2.0);
         IslandSwitcher::LevelEnded.Raise();
         UserData::Level = 2;
         game.engine().Service<HalvexManager>().OnGameStarted(2);
         game.StepSeconds(1.0);
-    }  // closed in the middle of level 2
-    std::ofstream(dir.Path(HalvexManager::kFileName), std::ios::app) << "not ours\n{\"event\": 3}\n";
+        IslandSwitcher::LevelCleared.Raise();  // finished, though not yet moved on
+    }                                          // closed on level 2
+    std::ofstream(dir.Path("save.db.levels.jsonl"), std::ios::app) << "not ours\n{\"event\": 3}\n";
     std::ostringstream out;
     std::string error;
-    ASSERT_TRUE(PrintLevelStats(dir.Path(HalvexManager::kFileName), out, error)) << error;
+    ASSERT_TRUE(PrintLevelStats(dir.Path("save.db.levels.jsonl"), out, error)) << error;
     const std::string table = out.str();
     EXPECT_NE(table.find("level  starts  finished  play time"), std::string::npos) << table;
     EXPECT_NE(table.find("1      1       yes       0h 00m 02s"), std::string::npos) << table;
-    EXPECT_NE(table.find("2      1       no        0h 00m 01s"), std::string::npos) << table;
+    EXPECT_NE(table.find("2      1       yes       0h 00m 01s"), std::string::npos) << table;
     EXPECT_NE(table.find("2 lines not from the game skipped"), std::string::npos) << table;
 
     EXPECT_FALSE(PrintLevelStats(dir.Path("missing.jsonl"), out, error));

@@ -156,5 +156,24 @@ TEST_F(MapFeelTest, WithSoundAndVibrationOffNothingReachesTheMixerOrTheDevice) {
     EXPECT_EQ(Haptics().recorded(), std::vector<HapticImpact>{HapticImpact::Medium});
 }
 
+// The game has one random stream: a sound that is off must still take its pitch from it, or a
+// seeded run would play differently once the player mutes it.
+TEST(MapFeelSeedTest, TurningTheSoundOffLeavesTheRandomStreamAsItWas) {
+    std::vector<uint32_t> after;
+    for (bool soundOn : {true, false}) {
+        EngineOptions options;
+        options.seed = 42;
+        TestGame game(std::move(options));
+        game.engine().Service<PlayerSettings>().SetSoundOn(soundOn);
+        ASSERT_TRUE(game.LoadBuildIndex(0));
+        game.Step(2);
+        game.Get<Beehive>("Beehive_1")->UpgradeBeehive(false);
+        BeeMovement::BeeArrivedAtFlower.Raise();
+        game.StepSeconds(2.0);
+        after.push_back(game.engine().random().NextU32());
+    }
+    EXPECT_EQ(after[0], after[1]);
+}
+
 }  // namespace
 }  // namespace hive
