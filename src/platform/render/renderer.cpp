@@ -47,7 +47,7 @@ struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, lightDirection = -1, lightColor = -1, ambient = -1;
     GLint screenSize = -1, texture = -1, alphaCutoff = -1;
-    GLint source = -1, step = -1, brightness = -1;
+    GLint source = -1, step = -1, brightness = -1, lift = -1;
 
     void Lookup() {
         viewProjection = glGetUniformLocation(id, "uViewProjection");
@@ -60,6 +60,7 @@ struct Program {
         source = glGetUniformLocation(id, "uSource");
         step = glGetUniformLocation(id, "uStep");
         brightness = glGetUniformLocation(id, "uBrightness");
+        lift = glGetUniformLocation(id, "uLift");
     }
 };
 
@@ -611,6 +612,11 @@ void Renderer::Impl::DrawRibbons(const RenderFrame& frame, const glm::mat4& view
            ribbonVertices.size() * sizeof(ColorVertex));
     glUseProgram(ribbonProgram.id);
     glUniformMatrix4fv(ribbonProgram.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    // A twentieth of a unit: hundreds of depth steps over any clip range a scene sets, and far
+    // below anything a player could see stand between a line and the ground.
+    const float along = glm::length(forward);
+    const glm::vec3 lift = along > 0.0f && std::isfinite(along) ? -0.05f / along * forward : glm::vec3(0.0f);
+    glUniform3fv(ribbonProgram.lift, 1, &lift[0]);
     glBindVertexArray(ribbonVao);
     gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ribbonVertices.size()));
 }

@@ -45,15 +45,19 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-// Ribbons: world positions with a colour, unlit.
+// Ribbons: world positions with a colour, unlit. A ribbon lies in the very plane of the ground
+// it is drawn on, so it is lifted a little toward the camera (uLift, in world units): along the
+// view an orthographic picture does not move, and the ground can no longer win the depth test
+// by rounding, at whatever size or zoom.
 inline const char* kRibbonVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;
+uniform vec3 uLift;
 out vec4 vColor;
 void main() {
     vColor = aColor;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * vec4(aPosition + uLift, 1.0);
 }
 )";
 

@@ -105,6 +105,62 @@ TEST_F(RendererTest, RibbonsLieOnTheMapWithTheirWidth) {
     EXPECT_TRUE(Near(Pixel(image, 80 + 2 * 24 + 4, 120), {0, 0, 0}));  // past the end
 }
 
+// A connection lies flat on the island's top, in the very plane of the ground's faces: it
+// must win against them at every drawable size and zoom, not only where rounding happens to
+// favour it. The island's hive pads are cylinders whose tops sit at y = 0, as the line does.
+TEST_F(RendererTest, ALineOnTheGroundShowsWholeAtEverySizeAndZoom) {
+    struct Case {
+        int width, height;
+        float zoom;
+    } cases[] = {
+        {1080, 1920, 15}, {824, 1830, 15}, {360, 640, 15}, {1080, 1920, 24}, {720, 1280, 9},
+    };
+    const glm::vec4 lineColor(1, 0, 1, 1), groundColor(0.6f, 0.8f, 0.4f, 1);
+    const glm::vec3 from(-3.5f, 0, -15.5f), to(3.5f, 0, -15.5f);
+    for (const Case& c : cases) {
+        renderer.reset();
+        context.reset();
+        StartRenderer(c.width, c.height);
+        // Baked into one mesh, as the island's land is.
+        const MeshData cylinder = MakeCylinder(0.5f, 1.0f, 16);
+        std::vector<MeshPart> parts;
+        for (glm::vec3 at : {from, to, glm::vec3(0, 0, -15.5f), glm::vec3(0, 0, -4.0f)})
+            parts.push_back({&cylinder, At(at + glm::vec3(0, -0.2f, 0), {6.4f, 0.4f, 6.4f}), groundColor});
+        parts.back().transform = At({0, -0.2f, -10}, {28, 0.4f, 26});
+        MeshId land = renderer->CreateMesh(CombineMeshes(parts));
+        RenderFrame frame;
+        frame.camera.rotation = EulerDegrees(60, 0, 0);
+        frame.camera.position = glm::vec3(0, 25.981f, -21.5f);
+        frame.camera.orthographicSize = c.zoom;
+        frame.camera.nearClip = 1;
+        frame.camera.farClip = 200;
+        frame.clearColor = glm::vec4(0, 0, 0, 1);
+        frame.AddMesh(land, glm::mat4(1.0f), Material{glm::vec4(1), 1.0f});
+        frame.AddRibbon({from, from + (to - from) * 0.98f}, 0.4f, lineColor);
+        Image image = RenderAndRead(frame);
+        int seen = 0, looked = 0;
+        for (float t = 0.05f; t < 0.95f; t += 0.01f, ++looked) {
+            glm::vec2 px = frame.camera.WorldToScreen(from + (to - from) * t, glm::vec2(c.width, c.height));
+            if (Near(Pixel(image, static_cast<int>(px.x), static_cast<int>(px.y)), {255, 0, 255}, 12)) ++seen;
+        }
+        EXPECT_EQ(seen, looked) << c.width << "x" << c.height << " at size " << c.zoom;
+        if (c.width == 360) {
+            // The middle of the line and the pads beside it, as the player sees them.
+            glm::vec2 mid = frame.camera.WorldToScreen((from + to) * 0.5f, glm::vec2(c.width, c.height));
+            Image crop;
+            crop.width = 120;
+            crop.height = 24;
+            for (int y = 0; y < crop.height; ++y)
+                for (int x = 0; x < crop.width; ++x) {
+                    const uint8_t* p = image.At(static_cast<int>(mid.x) - 60 + x,
+                                                c.height - static_cast<int>(mid.y) - 12 + y);
+                    crop.pixels.insert(crop.pixels.end(), p, p + 4);
+                }
+            test::ExpectMatchesGolden(crop, "platform/render/golden", "line_on_ground");
+        }
+    }
+}
+
 TEST_F(RendererTest, MaskedImagesShowOnlyInsideOrOnlyOutsideTheMask) {
     struct Case {
         StencilMode mode;
