@@ -306,6 +306,7 @@ class TweenService : public EngineService {
         void Leave(size_t index) {
             if (index < on.size()) on[index] = 0;
         }
+        static bool Wide();  // the machine has the registers to play eight at a time
     };
 
     static constexpr bool HasTarget(Kind k) { return k < Kind::Interval; }

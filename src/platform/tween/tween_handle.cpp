@@ -1,0 +1,134 @@
+#include "platform/tween/tween_service.h"
+
+#include <algorithm>
+
+// The handles game code holds, and what their options change in the service. A handle is a
+// slot and its generation: Find turns it into the tween's record while the tween lives.
+
+namespace hive {
+
+TweenHandle TweenHandle::SetEase(Ease ease) const {
+    if (auto* r = _service ? _service->Find(_id) : nullptr) {
+        r->ease = ease;
+        _service->OptionChanged(_id);
+    }
+    return *this;
+}
+
+TweenHandle TweenHandle::SetLoops(int loops) const {
+    if (_service && _service->Find(_id))
+        _service->_slots.Get(_id)->loops = loops < 0 ? -1 : std::max(1, loops);
+    return *this;
+}
+
+TweenHandle TweenHandle::SetSnapping(bool snap) const {
+    if (auto* r = _service ? _service->Find(_id) : nullptr) {
+        r->flags =
+            static_cast<uint8_t>(snap ? (r->flags | TweenService::kSnap) : (r->flags & ~TweenService::kSnap));
+        _service->OptionChanged(_id);
+    }
+    return *this;
+}
+
+TweenHandle TweenHandle::OnStart(TweenCallback fn) const {
+    if (_service && _service->Find(_id)) _service->_slots.Get(_id)->onStart = std::move(fn);
+    return *this;
+}
+
+TweenHandle TweenHandle::OnComplete(TweenCallback fn) const {
+    if (_service && _service->Find(_id)) _service->_slots.Get(_id)->onComplete = std::move(fn);
+    return *this;
+}
+
+bool TweenHandle::isActive() const {
+    const auto* r = _service ? _service->Find(_id) : nullptr;
+    return r && !(r->flags & TweenService::kFinished);
+}
+
+void TweenHandle::Kill(bool complete) const {
+    if (!_service || !_service->Find(_id)) return;
+    _service->KillTween(_service->_slots.Get(_id)->dense, complete);
+}
+
+SequenceHandle SequenceHandle::Append(TweenHandle tween) const {
+    if (_service) _service->AppendMember(_id, tween._service == _service ? tween._id : SlotId{});
+    return *this;
+}
+
+SequenceHandle SequenceHandle::AppendInterval(float seconds) const {
+    if (_service && _service->FindSequence(_id)) {
+        TweenHandle pause = _service->Create(TweenService::Kind::Interval, {}, {}, Vec4(0), seconds);
+        _service->AppendMember(_id, pause._id);
+    }
+    return *this;
+}
+
+SequenceHandle SequenceHandle::AppendCallback(TweenCallback fn) const {
+    if (_service && _service->FindSequence(_id)) {
+        TweenHandle call =
+            _service->Create(TweenService::Kind::Call, {}, {}, Vec4(0), 0).OnStart(std::move(fn));
+        _service->AppendMember(_id, call._id);
+    }
+    return *this;
+}
+
+SequenceHandle SequenceHandle::OnStart(TweenCallback fn) const {
+    if (_service && _service->FindSequence(_id)) _service->_sequenceSlots.Get(_id)->onStart = std::move(fn);
+    return *this;
+}
+
+SequenceHandle SequenceHandle::OnComplete(TweenCallback fn) const {
+    if (_service && _service->FindSequence(_id))
+        _service->_sequenceSlots.Get(_id)->onComplete = std::move(fn);
+    return *this;
+}
+
+bool SequenceHandle::isActive() const {
+    return _service && _service->FindSequence(_id);
+}
+
+float SequenceHandle::duration() const {
+    return _service ? _service->SequenceDuration(_id) : 0.0f;
+}
+
+void SequenceHandle::Kill(bool complete) const {
+    if (_service && _service->FindSequence(_id)) _service->KillSequence(_id, complete);
+}
+
+TweenService::Record* TweenService::Find(SlotId tween) {
+    const Slot* s = _slots.Get(tween);
+    if (!s) return nullptr;
+    Record& r = _tweens[s->dense];
+    return (r.flags & kAlive) ? &r : nullptr;
+}
+
+TweenService::SequenceRecord* TweenService::FindSequence(SlotId sequence) {
+    const SequenceSlot* s = _sequenceSlots.Get(sequence);
+    if (!s) return nullptr;
+    SequenceRecord& r = _sequences[s->dense];
+    return (r.flags & kAlive) ? &r : nullptr;
+}
+
+void TweenService::FreeSlot(SlotId tween) {
+    Slot* s = _slots.Get(tween);
+    if (!s) return;
+    // Moved out first and let go of after the erase: destroying a callback's captures may call
+    // back into the service, and must find the handle already gone rather than half cleared.
+    TweenCallback a = std::move(s->onStart), b = std::move(s->onComplete);
+    _slots.Erase(tween);
+}
+
+void TweenService::FreeSequenceSlot(SlotId sequence) {
+    SequenceSlot* s = _sequenceSlots.Get(sequence);
+    if (!s) return;
+    TweenCallback a = std::move(s->onStart), b = std::move(s->onComplete);
+    _sequenceSlots.Erase(sequence);
+}
+
+void TweenService::OptionChanged(SlotId tween) {
+    const Slot& slot = *_slots.Get(tween);
+    _lane.Leave(slot.dense);
+    if (FindSequence(slot.sequence)) ReleaseMember(_sequenceSlots.Get(slot.sequence)->dense);
+}
+
+}  // namespace hive

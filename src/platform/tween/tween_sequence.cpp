@@ -1,0 +1,234 @@
+#include <algorithm>
+
+#include "platform/tween/tween_frame.h"
+
+// Sequences: making them, appending members, stopping them, and the frame's pass over them.
+
+namespace hive {
+
+SequenceHandle TweenService::Sequence() {
+    const SlotId id = _sequenceSlots.Insert();
+    _sequenceSlots.Get(id)->dense = static_cast<uint32_t>(_sequences.size());
+    SequenceRecord r{};
+    r.handle = id.index;
+    r.flags = kAlive;
+    _sequences.push_back(r);
+    _sequencePlayed.push_back(0);
+    WarnIfOverCapacity();
+    return SequenceHandle(this, id);
+}
+
+void TweenService::AppendMember(SlotId sequence, SlotId tween) {
+    SequenceRecord* s = FindSequence(sequence);
+    Record* t = Find(tween);
+    if (!s || !t) return;  // a tween whose target was already gone leaves nothing to append
+    if (t->flags & kInSequence) {
+        Log::Warn("tweens: a tween can belong to one sequence only; the second append is ignored");
+        return;
+    }
+    if (t->flags & kStarted) {
+        Log::Warn("tweens: a tween that has already played cannot join a sequence; the append is ignored");
+        return;
+    }
+    t->flags |= kInSequence;
+    _idle[_slots.Get(tween)->dense] = 1;
+    Slot& ts = *_slots.Get(tween);
+    if (HasTarget(t->kind)) {
+        if (!s->target) {
+            s->target = ts.target;
+        } else if (!(s->target == ts.target)) {
+            s->flags |= kMixedTargets;
+        }
+    }
+    ts.sequence = sequence;
+    ts.next = 0;
+    if (!s->last) {
+        s->first = s->last = s->current = tween.index;
+    } else {
+        _slots.At(s->last).next = tween.index;
+        s->last = tween.index;
+        if (!s->current) s->current = tween.index;
+    }
+}
+
+float TweenService::SequenceDuration(SlotId sequence) {
+    const SequenceRecord* s = FindSequence(sequence);
+    if (!s) return 0;
+    float total = 0;
+    for (uint32_t m = s->first; m; m = _slots.At(m).next) {
+        const Slot& member = _slots.At(m);
+        total += _tweens[member.dense].duration * static_cast<float>(member.loops > 1 ? member.loops : 1);
+    }
+    return total;
+}
+
+void TweenService::KillSequence(SlotId sequence, bool complete) {
+    const SequenceSlot* ss = _sequenceSlots.Get(sequence);
+    if (!ss) return;
+    const uint32_t index = ss->dense;
+    if (!(_sequences[index].flags & kAlive)) return;
+    if (!complete || SequenceTargetGone(_sequences[index])) {
+        DropSequence(sequence);
+        return;
+    }
+    if (!(_sequences[index].flags & kStarted)) {
+        _sequences[index].flags |= kStarted;
+        Fire(_sequenceSlots.Get(sequence)->onStart);
+        if (!(_sequences[index].flags & kAlive)) return;
+    }
+    // Sequences do not move while this runs: only the sweep moves them, and it never runs
+    // inside a callback.
+    ReleaseMember(index);
+    for (uint32_t m = _sequences[index].current; m; m = _sequences[index].current) {
+        const uint32_t member = _slots.At(m).dense;
+        CompleteTween(member);
+        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
+            DropSequence(sequence);
+            return;
+        }
+        _sequences[index].current = _slots.At(m).next;
+    }
+    EndSequence(sequence);
+}
+
+void TweenService::DropSequence(SlotId sequence) {
+    SequenceRecord& s = _sequences[_sequenceSlots.Get(sequence)->dense];
+    s.flags &= static_cast<uint8_t>(~kAlive);
+    for (uint32_t m = s.first; m; m = _slots.At(m).next) {
+        Drop(_slots.At(m).dense);
+    }
+}
+
+void TweenService::EndSequence(SlotId sequence) {
+    DropSequence(sequence);
+    Fire(_sequenceSlots.Get(sequence)->onComplete);
+}
+
+bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
+    if (!(s.flags & kMixedTargets)) return s.target && !Object::Resolve(s.target);
+    for (uint32_t m = s.first; m; m = _slots.At(m).next) {
+        const Slot& member = _slots.At(m);
+        if (HasTarget(_tweens[member.dense].kind) && !Object::Resolve(member.target)) return true;
+    }
+    return false;
+}
+
+void TweenService::ReleaseMember(uint32_t index) {
+    SequenceRecord& s = _sequences[index];
+    if (!(s.flags & kHoldsMember)) return;
+    _elapsed[_slots.At(s.current).dense] = _sequencePlayed[index];
+    s.flags &= static_cast<uint8_t>(~kHoldsMember);
+}
+
+static constexpr size_t kSequencesAhead = 8;
+
+void TweenService::SweepSequences(float dt, bool advance, size_t n) {
+    // As Sweep: one pass that plays each sequence and hands back the slots of those that ended,
+    // leaving holes that are squeezed out once they are a good share of the array. The common
+    // frame (a started sequence of one object, in the middle of a member) runs in a tight loop
+    // over the arrays as they stand; it leaves off at the first sequence that needs more (a
+    // callback may grow any array) and takes up again after it.
+    n = advance ? std::min(n, _sequences.size()) : 0;
+    detail::TransformStore& store = detail::TransformStore::Get();
+    size_t r = 0;
+    for (;;) {
+        const SequenceRecord* sequences = _sequences.data();
+        float* played = _sequencePlayed.data();
+        while (r < n) {
+            // The members' targets lie all over the transform store: theirs are asked for a few
+            // sequences ahead, so that the waits for memory overlap.
+            if (r + kSequencesAhead < n) store.Prefetch(sequences[r + kSequencesAhead].member.node);
+            const SequenceRecord& s = sequences[r];
+            if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
+                (kAlive | kStarted | kHoldsMember))
+                break;
+            const Record& t = s.member;
+            if (!PlayFast(store, t, played[r], dt, 0)) {
+                // A pause under way (a bee resting between trips) only counts its time, once the
+                // one object of the sequence is known to be still there.
+                const float next = played[r] + dt;
+                if (t.kind != Kind::Interval ||
+                    (t.flags & (kAlive | kStarted | kFinished)) != (kAlive | kStarted) ||
+                    !(next < t.duration) || (s.target && !Object::Resolve(s.target)))
+                    break;
+                played[r] = next;
+            }
+            ++r;
+        }
+        if (r >= _sequences.size()) break;
+        if (r < n && (_sequences[r].flags & kAlive)) AdvanceSequence(static_cast<uint32_t>(r), dt);
+        SequenceRecord& s = _sequences[r];
+        if (!(s.flags & kAlive) && s.handle) {
+            const SlotId handle = _sequenceSlots.IdAt(s.handle);
+            s.flags = 0;
+            s.handle = 0;
+            ++_sequenceHoles;
+            FreeSequenceSlot(handle);
+        }
+        ++r;
+    }
+    const size_t size = _sequences.size();
+    if (_sequenceHoles > 0 &&
+        (_sequenceHoles == size || (_sequenceHoles >= 64 && _sequenceHoles * 4 >= size)))
+        CompactSequences();
+}
+
+void TweenService::CompactSequences() {
+    // Survivors keep their start order; their slots learn the new places.
+    size_t w = 0;
+    for (size_t r = 0; r < _sequences.size(); ++r) {
+        if (!_sequences[r].handle) continue;
+        if (w != r) {
+            _sequences[w] = _sequences[r];
+            _sequencePlayed[w] = _sequencePlayed[r];
+            _sequenceSlots.At(_sequences[w].handle).dense = static_cast<uint32_t>(w);
+        }
+        ++w;
+    }
+    _sequences.resize(w);
+    _sequencePlayed.resize(w);
+    _sequenceHoles = 0;
+}
+
+void TweenService::AdvanceSequence(uint32_t index, float dt) {
+    ReleaseMember(index);
+    const SlotId sequence = _sequenceSlots.IdAt(_sequences[index].handle);
+    if (SequenceTargetGone(_sequences[index])) {
+        DropSequence(sequence);
+        return;
+    }
+    if (!(_sequences[index].flags & kStarted)) {
+        _sequences[index].flags |= kStarted;
+        Fire(_sequenceSlots.Get(sequence)->onStart);
+        if (!(_sequences[index].flags & kAlive)) return;
+    }
+    float left = dt;
+    for (;;) {
+        const uint32_t m = _sequences[index].current;
+        if (!m) {
+            EndSequence(sequence);
+            return;
+        }
+        const uint32_t member = _slots.At(m).dense;
+        const float rest = Advance(member, left);
+        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
+            DropSequence(sequence);
+            return;
+        }
+        if (!(_tweens[member].flags & kFinished)) {  // still playing: its next frames play from here
+            SequenceRecord& s = _sequences[index];
+            if (!(s.flags & kMixedTargets)) {
+                s.member = _tweens[member];
+                _sequencePlayed[index] = _elapsed[member];
+                s.flags |= kHoldsMember;
+            }
+            return;
+        }
+        _sequences[index].current = _slots.At(m).next;
+        left = rest > 0 ? rest : 0;
+    }
+}
+
+}  // namespace hive
