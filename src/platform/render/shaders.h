@@ -1,5 +1,5 @@
 #pragma once
-// GLSL 300 es sources of the renderer's programs (internal to renderer.cpp).
+// GLSL 300 es sources of the renderer's programs (internal to the renderer).
 
 namespace hive::shaders {
 

@@ -1,0 +1,151 @@
+#pragma once
+// The renderer's state, shared by the files that draw its parts: the frame's order of passes
+// (renderer_frame.cpp), the world's meshes, ribbons and particles (renderer_world.cpp), the
+// post-process (renderer_post.cpp) and the UI (renderer_ui.cpp). Only the renderer includes it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render/gl.h"
+#include "platform/render/renderer.h"
+#include "platform/render/ribbon_geometry.h"
+
+namespace hive::render_detail {
+
+constexpr int kInstanceFloats = 20;  // three matrix rows, colour, 1 / scale^2 and emission
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+
+struct UiVertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+struct ParticleVertex {
+    glm::vec3 position;
+    glm::vec2 corner;
+    glm::vec4 color;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+};
+
+struct LoadedFont {
+    Font font;
+    GLuint texture = 0;
+};
+
+struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, lightDirection = -1, lightColor = -1, ambient = -1;
+    GLint screenSize = -1, texture = -1, alphaCutoff = -1;
+    GLint source = -1, step = -1, brightness = -1, lift = -1;
+
+    void Lookup() {
+        viewProjection = glGetUniformLocation(id, "uViewProjection");
+        lightDirection = glGetUniformLocation(id, "uLightDirection");
+        lightColor = glGetUniformLocation(id, "uLightColor");
+        ambient = glGetUniformLocation(id, "uAmbient");
+        screenSize = glGetUniformLocation(id, "uScreenSize");
+        texture = glGetUniformLocation(id, "uTexture");
+        alphaCutoff = glGetUniformLocation(id, "uAlphaCutoff");
+        source = glGetUniformLocation(id, "uSource");
+        step = glGetUniformLocation(id, "uStep");
+        brightness = glGetUniformLocation(id, "uBrightness");
+        lift = glGetUniformLocation(id, "uLift");
+    }
+};
+
+// A run of UI vertices drawn with one texture and one stencil state.
+struct UiBatch {
+    GLuint texture = 0;
+    StencilMode stencil = StencilMode::None;
+    uint8_t ref = 0;
+    bool colourWrites = true;
+    GLint first = 0;
+    GLsizei count = 0;
+
+    bool SameState(const UiBatch& o) const {
+        return texture == o.texture && stencil == o.stencil && ref == o.ref && colourWrites == o.colourWrites;
+    }
+};
+
+// Grows a buffer to fit `bytes` (doubling, so steady frames do not reallocate) and uploads.
+void Upload(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes);
+GLuint MakeTexture(int width, int height, const void* rgba, bool linear);
+
+}  // namespace hive::render_detail
+
+namespace hive {
+
+struct Renderer::Impl {
+    GlContext* context = nullptr;
+    bool gl = false;  // programs built and the context usable
+    RenderStats stats;
+
+    std::vector<render_detail::GpuMesh> meshes;                     // index = id - 1
+    std::vector<render_detail::GpuTexture> textures;                // index = id - 1
+    std::vector<std::unique_ptr<render_detail::LoadedFont>> fonts;  // index = FontId; 0 is the default
+
+    render_detail::Program meshProgram, ribbonProgram, particleProgram, uiProgram, blurProgram,
+        compositeProgram;
+    GLuint instanceVbo = 0, ribbonVao = 0, ribbonVbo = 0, particleVao = 0, particleVbo = 0;
+    GLuint uiVao = 0, uiVbo = 0, emptyVao = 0;
+    size_t instanceCapacity = 0, ribbonCapacity = 0, particleCapacity = 0, uiCapacity = 0;
+
+    // Post-processing targets, sized with the frame.
+    glm::ivec2 postSize{0, 0};
+    uint64_t postMapHash = 0;  // the map last blurred into blurTexture[1]
+    bool postMapValid = false;
+    GLuint sceneFbo = 0, sceneTexture = 0, sceneDepth = 0;
+    GLuint blurFbo[2] = {0, 0}, blurTexture[2] = {0, 0};
+
+    // Frames drawn in part (SetPartialFrames): what the UI of the frame last drawn looked like
+    // (a hash per item) and which pixels each item covered, while that frame had the
+    // post-process over the map that is still blurred in blurTexture[1].
+    bool partialFrames = false;
+    bool wholeNext = true;
+    bool shownValid = false;
+    bool lastPartial = false;
+    PixelRect lastRect;
+    std::vector<uint64_t> shownHashes, itemHashes;
+    std::vector<glm::vec4> shownBounds;  // min x, min y, max x, max y; empty when max < min
+
+    // Scratch kept between frames.
+    std::vector<uint32_t> order;
+    std::vector<float> instanceData;
+    std::vector<ColorVertex> ribbonVertices;
+    std::vector<render_detail::ParticleVertex> particleVertices;
+    std::vector<render_detail::UiVertex> uiVertices;
+    std::vector<render_detail::UiBatch> uiPieces;  // per UI item: its state and its run of uiVertices
+    std::vector<glm::vec4> uiBounds;               // per UI item, as shownBounds
+    std::vector<render_detail::UiBatch> uiBatches;
+    std::vector<GlyphQuad> glyphs;
+
+    bool BuildPrograms();
+    void SetupStreams();
+    void EnsurePostTargets(glm::ivec2 size);
+    void ReleasePostTargets();
+    void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, bool frontIsCcw);
+    void DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection);
+    void DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection);
+    void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target, bool blur);
+    // The UI in two steps: every item's vertices and bounds, then the draws of those that
+    // reach `clip` (all of them without one).
+    void BuildUi(const RenderFrame& frame);
+    void DrawUi(glm::ivec2 size, const PixelRect* clip);
+    // Where this frame's UI differs from the frame last drawn; false when the frame must be
+    // drawn whole (no such frame, another set of items, a mask).
+    bool ChangedRect(const RenderFrame& frame, glm::ivec2 size, PixelRect& changed);
+    void RememberShown(bool post);
+    const render_detail::LoadedFont& FontFor(FontId id) const;
+};
+
+}  // namespace hive

@@ -1,0 +1,154 @@
+// The map: mesh instances grouped into instanced draws, the ribbons between the opaque and
+// the blended meshes, and the particles as camera-facing quads.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/renderer_impl.h"
+#include "platform/render/ribbon_geometry.h"
+
+namespace hive {
+
+using namespace render_detail;
+
+void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, bool frontIsCcw) {
+    // Opaque first, grouped by mesh, keeping the submission order within a group.
+    order.clear();
+    for (uint32_t i = 0; i < frame.meshes.size(); ++i) {
+        size_t id = static_cast<size_t>(frame.meshes[i].mesh);
+        if (id == 0 || id > meshes.size() || !meshes[id - 1].vao) continue;
+        order.push_back(i);
+    }
+    auto transparent = [&](uint32_t i) { return frame.meshes[i].material.color.w < 0.999f; };
+    // Ties go by submission index, which keeps the order of a stable sort without its buffer
+    // (an allocation every frame).
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        bool ta = transparent(a), tb = transparent(b);
+        if (ta != tb) return !ta;
+        if (frame.meshes[a].mesh != frame.meshes[b].mesh) return frame.meshes[a].mesh < frame.meshes[b].mesh;
+        return a < b;
+    });
+    instanceData.resize(order.size() * kInstanceFloats);
+    float* out = instanceData.data();
+    for (uint32_t i : order) {
+        const MeshInstance& m = frame.meshes[i];
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col) *out++ = m.world[col][row];
+        *out++ = m.material.color.x;
+        *out++ = m.material.color.y;
+        *out++ = m.material.color.z;
+        *out++ = m.material.color.w;
+        for (int axis = 0; axis < 3; ++axis) {
+            float scale = glm::length(glm::vec3(m.world[axis]));
+            scale = std::isfinite(scale) ? std::max(scale, 1e-6f) : 1.0f;
+            *out++ = 1.0f / (scale * scale);
+        }
+        *out++ = m.material.emission;
+    }
+
+    // Ribbons sit between the opaque and the transparent meshes: on the ground, under water.
+    size_t firstTransparent = order.size();
+    for (size_t k = 0; k < order.size(); ++k)
+        if (transparent(order[k])) {
+            firstTransparent = k;
+            break;
+        }
+
+    if (!order.empty()) {
+        Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instanceData.data(),
+               instanceData.size() * sizeof(float));
+    }
+    auto drawRange = [&](size_t from, size_t to) {
+        if (from >= to) return;
+        glUseProgram(meshProgram.id);
+        glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+        glm::vec3 l = frame.light.direction;
+        float len = glm::length(l);
+        l = len > 0.0f && std::isfinite(len) ? l / len : glm::vec3(0.0f, -1.0f, 0.0f);
+        glUniform3fv(meshProgram.lightDirection, 1, &l[0]);
+        glUniform3fv(meshProgram.lightColor, 1, &frame.light.color[0]);
+        glUniform3fv(meshProgram.ambient, 1, &frame.light.ambient[0]);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(frontIsCcw ? GL_CCW : GL_CW);
+        size_t k = from;
+        while (k < to) {
+            size_t end = k + 1;
+            MeshId mesh = frame.meshes[order[k]].mesh;
+            while (end < to && frame.meshes[order[end]].mesh == mesh) ++end;
+            const GpuMesh& gm = meshes[static_cast<size_t>(mesh) - 1];
+            glBindVertexArray(gm.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            const char* base = reinterpret_cast<const char*>(k * kInstanceStride);
+            for (GLuint a = 0; a < 3; ++a)
+                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                      base + a * 4 * sizeof(float));
+            glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 12 * sizeof(float));
+            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 16 * sizeof(float));
+            gl::DrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
+                                      static_cast<GLsizei>(end - k));
+            ++stats.meshBatches;
+            k = end;
+        }
+        glDisable(GL_CULL_FACE);
+    };
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    drawRange(0, firstTransparent);
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawRibbons(frame, viewProjection);
+    drawRange(firstTransparent, order.size());
+    glDepthMask(GL_TRUE);
+    stats.meshInstances = static_cast<int>(order.size());
+}
+
+void Renderer::Impl::DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection) {
+    ribbonVertices.clear();
+    glm::vec3 forward = frame.camera.Forward();
+    for (const Ribbon& ribbon : frame.ribbons) {
+        if (static_cast<size_t>(ribbon.firstPoint) + ribbon.pointCount > frame.ribbonPoints.size()) continue;
+        BuildRibbonTriangles(ribbon, frame.ribbonPoints.data() + ribbon.firstPoint, forward, ribbonVertices);
+    }
+    stats.ribbonSegments = static_cast<int>(ribbonVertices.size() / 6);
+    if (ribbonVertices.empty()) return;
+    Upload(GL_ARRAY_BUFFER, ribbonVbo, ribbonCapacity, ribbonVertices.data(),
+           ribbonVertices.size() * sizeof(ColorVertex));
+    glUseProgram(ribbonProgram.id);
+    glUniformMatrix4fv(ribbonProgram.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    // A twentieth of a unit: hundreds of depth steps over any clip range a scene sets, and far
+    // below anything a player could see stand between a line and the ground.
+    const float along = glm::length(forward);
+    const glm::vec3 lift = along > 0.0f && std::isfinite(along) ? -0.05f / along * forward : glm::vec3(0.0f);
+    glUniform3fv(ribbonProgram.lift, 1, &lift[0]);
+    glBindVertexArray(ribbonVao);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ribbonVertices.size()));
+}
+
+void Renderer::Impl::DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection) {
+    particleVertices.clear();
+    glm::quat q = glm::normalize(frame.camera.rotation);
+    glm::vec3 right = q * glm::vec3(1.0f, 0.0f, 0.0f), up = q * glm::vec3(0.0f, 1.0f, 0.0f);
+    for (const ParticleSprite& p : frame.particles) {
+        if (!(p.size > 0.0f) || p.color.w <= 0.0f) continue;
+        float h = 0.5f * p.size;
+        glm::vec2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (glm::vec2 c : corners)
+            particleVertices.push_back(ParticleVertex{p.position + (right * c.x + up * c.y) * h, c, p.color});
+    }
+    stats.particles = static_cast<int>(particleVertices.size() / 6);
+    if (particleVertices.empty()) return;
+    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleVertices.data(),
+           particleVertices.size() * sizeof(ParticleVertex));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUseProgram(particleProgram.id);
+    glUniformMatrix4fv(particleProgram.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    glBindVertexArray(particleVao);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace hive
