@@ -1,6 +1,8 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "platform/camera/camera.h"
 
@@ -18,17 +20,23 @@ Touch* Input::Find(int fingerId) {
     return nullptr;
 }
 
-void Input::TouchDown(int fingerId, Vec2 px) {
-    _queue.push_back({Kind::Down, fingerId, px});
+double Input::ReportTime() const {
+    if (_engine.time().fixedStep()) return _engine.time().unscaledTime();
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
-void Input::TouchMove(int fingerId, Vec2 px) {
-    _queue.push_back({Kind::Move, fingerId, px});
+
+void Input::TouchDown(int fingerId, Vec2 px, double at) {
+    _queue.push_back({Kind::Down, fingerId, px, at});
 }
-void Input::TouchUp(int fingerId, Vec2 px) {
-    _queue.push_back({Kind::Up, fingerId, px});
+void Input::TouchMove(int fingerId, Vec2 px, double at) {
+    _queue.push_back({Kind::Move, fingerId, px, at});
+}
+void Input::TouchUp(int fingerId, Vec2 px, double at) {
+    _queue.push_back({Kind::Up, fingerId, px, at});
 }
 void Input::TouchCancel(int fingerId) {
-    _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f)});
+    _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f), ReportTime()});
 }
 
 void Input::CancelAll() {
@@ -79,6 +87,7 @@ bool Input::Apply(const Report& r) {
                 n.phase = TouchPhase::Began;
                 n.position = n.startPosition = r.position;
                 n.startTime = _engine.time().unscaledTime();
+                n.pressedAt = r.at;
                 _touches.push_back(n);
                 return true;
             }
@@ -103,6 +112,7 @@ bool Input::Apply(const Report& r) {
             } else {
                 t->phase = TouchPhase::Canceled;
             }
+            t->liftedAt = r.at;
             return true;
     }
     return true;
@@ -130,6 +140,13 @@ void Input::OnFrame(FramePhase phase) {
             if (!blocked) waiting.push_back(r.fingerId);
             _queue.push_back(r);
         }
+    }
+    const double now = ReportTime();
+    for (Touch& t : _touches) {
+        const bool lifted = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        // A report stamped before its press (clocks of two sources) holds for no time at all.
+        const double held = (lifted ? t.liftedAt : now) - t.pressedAt;
+        t.heldSeconds = held > 0 && std::isfinite(held) ? static_cast<float>(held) : 0.0f;
     }
     touchesUpdated.Raise();
 }

@@ -10,6 +10,12 @@
 // tap shorter than a frame is seen going down and then lifting. Moves within one frame
 // add up into one Moved step. Positions are screen pixels, origin at the bottom left.
 //
+// Each report carries the moment it happened, so how long a finger was held is the time
+// between its press and its lift, not a count of frames: a tap on a phone running at five
+// frames a second is as short as on one running at sixty. In a window the moment is the
+// wall clock's; on a fixed step (tests, headless runs) it is the frame's own time, so runs
+// repeat exactly, unless the caller gives one (a test playing a tap between two frames).
+//
 // The raw touches are never filtered: what the UI takes is flagged by the touch toolkit
 // (TouchFingers), and code that polls Input still sees every finger.
 #include <deque>
@@ -27,7 +33,10 @@ struct Touch {
     Vec2 position{0.0f};
     Vec2 deltaPosition{0.0f};  // since the last frame
     Vec2 startPosition{0.0f};
-    double startTime = 0;  // unscaled time of the frame it began
+    double startTime = 0;   // unscaled time of the frame it began
+    double pressedAt = 0;   // report time of the press (ReportTime's clock)
+    double liftedAt = 0;    // report time of the lift, once it has lifted
+    float heldSeconds = 0;  // press to lift, or to this frame while still down
 };
 
 class Input : public EngineService {
@@ -43,10 +52,17 @@ class Input : public EngineService {
     // Reports from the device, applied at the next frame. Reports for fingers that are not
     // down (a move or lift without a press) are dropped; a second press of a finger that is
     // down counts as a move.
-    void TouchDown(int fingerId, Vec2 px);
-    void TouchMove(int fingerId, Vec2 px);
-    void TouchUp(int fingerId, Vec2 px);
+    void TouchDown(int fingerId, Vec2 px) { TouchDown(fingerId, px, ReportTime()); }
+    void TouchMove(int fingerId, Vec2 px) { TouchMove(fingerId, px, ReportTime()); }
+    void TouchUp(int fingerId, Vec2 px) { TouchUp(fingerId, px, ReportTime()); }
     void TouchCancel(int fingerId);
+    // The same at a given report time, in ReportTime's clock.
+    void TouchDown(int fingerId, Vec2 px, double at);
+    void TouchMove(int fingerId, Vec2 px, double at);
+    void TouchUp(int fingerId, Vec2 px, double at);
+    // Now, in the clock reports are stamped with: the wall clock in seconds when the engine
+    // runs on real time, the frame's unscaled time on a fixed step.
+    double ReportTime() const;
     // Lifts every finger as canceled (the window lost focus).
     void CancelAll();
 
@@ -68,6 +84,7 @@ class Input : public EngineService {
         Kind kind;
         int fingerId;
         Vec2 position;
+        double at;
     };
     Touch* Find(int fingerId);
     // False when the report has to wait for the next frame.

@@ -26,7 +26,6 @@ void TouchFingers::OnTouchesUpdated() {
     const UiSystem& ui = _engine.Service<UiSystem>();
     const Vec2 screen = _engine.Service<Screen>().size();
     const float travel = tapTravel * std::min(screen.x, screen.y);
-    const double now = _engine.time().unscaledTime();
 
     _fingers.erase(std::remove_if(_fingers.begin(), _fingers.end(),
                                   [&](const std::unique_ptr<Finger>& f) {
@@ -52,7 +51,9 @@ void TouchFingers::OnTouchesUpdated() {
         }
         f->lastScreenPosition = f->screenPosition;
         f->screenPosition = t.position;
-        f->age = static_cast<float>(now - f->startTime);
+        // Held time comes from when the press and the lift happened, not from frames: a slow
+        // frame neither stretches a tap past its limit nor loses one.
+        f->age = t.heldSeconds;
         if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
             f->down = false;
             lifted.push_back(f);

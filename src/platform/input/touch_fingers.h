@@ -4,7 +4,8 @@
 // TouchFingers updates them every frame right after Input and the UI have seen the
 // touches, and tells listeners when fingers go down, lift and tap.
 //
-// A tap is a finger that lifts (not canceled) within tapSeconds of going down, having
+// A tap is a finger that lifts (not canceled) within tapSeconds of going down (as the press
+// and the lift happened, whatever the frame rate), having
 // strayed no more than tapTravel (a share of the screen's shorter side) from where it
 // started. A tap that started on the UI, or lifts over it, is the UI's: the finger's
 // tapOverUI is set, and tap-to-select objects behind the UI ignore it.
@@ -21,7 +22,7 @@ struct Finger {
     Vec2 lastScreenPosition{0.0f};  // where it was last frame (where it is, on its first)
     Vec2 screenPosition{0.0f};
     double startTime = 0;  // unscaled
-    float age = 0;         // unscaled seconds since it went down
+    float age = 0;         // seconds held: from its press to its lift (or to now), as they happened
     bool startedOverUI = false;
     bool down = true;  // false in the frame it lifts, its last
     bool tap = false;  // lifted this frame as a tap
