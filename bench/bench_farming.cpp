@@ -31,8 +31,8 @@
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/tween/tween.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 
 #include "allocation_counter.h"
 #include "platform/resources.h"

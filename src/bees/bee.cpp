@@ -3,7 +3,7 @@
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
 #include "bees/resource_item.h"
-#include "presentation/pooled_object.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 

@@ -2,7 +2,7 @@
 
 #include "flowers/flowers_storage.h"
 #include "flowers/petal_paint.h"
-#include "presentation/pooled_object.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 

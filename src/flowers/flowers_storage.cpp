@@ -7,8 +7,8 @@
 #include "map/vertex.h"
 #include "platform/math.h"
 #include "platform/physics/physics.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 

@@ -4,8 +4,8 @@
 #include "flowers/flower.h"
 #include "map/vertex.h"
 #include "platform/render/particle_burst.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 

@@ -10,8 +10,8 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 
 // g++ 12 wrongly warns of overlapping copies in "text" + std::string once it inlines them at
 // -O2 and above (its bug 105329); the copies are sound.

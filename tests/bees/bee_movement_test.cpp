@@ -6,8 +6,8 @@
 
 #include "bees/resource_item.h"
 #include "flowers/farm_island.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 namespace {

@@ -5,8 +5,8 @@
 #include "bees/bee_movement.h"
 #include "bees/resource_item.h"
 #include "platform/resources.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 #include "progress/user_data.h"
 #include "support/test_game.h"
 

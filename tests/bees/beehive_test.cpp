@@ -9,7 +9,7 @@
 #include "map/island_graph.h"
 #include "map/zone.h"
 #include "platform/input/tap_selectable.h"
-#include "presentation/pool_storage.h"
+#include "pools/pool_storage.h"
 #include "progress/user_data.h"
 #include "support/test_game.h"
 

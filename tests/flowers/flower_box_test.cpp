@@ -10,7 +10,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/resources.h"
-#include "presentation/pooled_object.h"
+#include "pools/pooled_object.h"
 #include "progress/store_keys.h"
 
 namespace hive {

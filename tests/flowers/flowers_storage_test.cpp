@@ -8,8 +8,8 @@
 #include "platform/log.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/resources.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 #include "support/test_game.h"
 
 namespace hive {

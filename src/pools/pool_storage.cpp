@@ -1,6 +1,6 @@
-#include "presentation/pool_storage.h"
+#include "pools/pool_storage.h"
 
-#include "presentation/pooled_object.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 

@@ -1,10 +1,10 @@
-#include "presentation/pool.h"
+#include "pools/pool.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/resources.h"
-#include "presentation/pool_storage.h"
-#include "presentation/pooled_object.h"
+#include "pools/pool_storage.h"
+#include "pools/pooled_object.h"
 #include "support/test_game.h"
 
 namespace hive {

@@ -1,6 +1,6 @@
-#include "presentation/pooled_object.h"
+#include "pools/pooled_object.h"
 
-#include "presentation/pool.h"
+#include "pools/pool.h"
 
 namespace hive {
 

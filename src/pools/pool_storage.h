@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/engine.h"
-#include "presentation/pool.h"
+#include "pools/pool.h"
 
 namespace hive {
 

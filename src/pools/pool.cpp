@@ -1,8 +1,8 @@
-#include "presentation/pool.h"
+#include "pools/pool.h"
 
 #include <algorithm>
 
-#include "presentation/pooled_object.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 
