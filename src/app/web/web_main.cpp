@@ -1,8 +1,10 @@
 // The game in a browser: the page's canvas, its events, Web Audio, the vibration call and
 // the save on a folder kept in IndexedDB. The save folder is loaded before the engine is
-// made, so the first island opens on the player's progress; every commit that wrote
-// something is flushed back (at most once a second), and a hidden page flushes at once,
-// since a phone may close a background tab without telling it.
+// made, so the first island opens on the player's progress. The store keeps its journal in
+// memory, so the folder holds the save file alone and a flush writes about its size. Commits
+// that wrote something are flushed back at most once a second; a purchase (a balance that went
+// down) flushes at once, and so does a page that is hidden or left, since a phone may close a
+// background tab without telling it.
 //
 // A few calls are exported for the page's own test (make web-test) and figures: the state
 // the player sees as JSON, and where an object of the scene is on the canvas.
@@ -22,6 +24,7 @@
 #include "platform/audio/audio_service.h"
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
+#include "platform/device/draw_resolution.h"
 #include "platform/device/real_clock.h"
 #include "platform/device/web/flushing_store.h"
 #include "platform/device/web/persistent_folder.h"
@@ -33,6 +36,7 @@
 #include "platform/render/render_service.h"
 #include "pools/pool_storage.h"
 #include "pools/pooled_object.h"
+#include "progress/player_settings.h"
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
 #include "ui/ui_connect_popup.h"
@@ -43,6 +47,7 @@ namespace {
 
 constexpr const char* kSaveFolder = "/save";
 constexpr double kFlushEverySeconds = 1.0;
+constexpr int kPurchaseFrames = 30;
 
 // clang-format off
 EM_JS(void, hive_page_message, (const char* text), {
@@ -61,8 +66,14 @@ struct WebGame {
     std::unique_ptr<DeviceBridge> bridge;
     std::unique_ptr<WebEvents> events;
     RealClock clock;
+    DrawResolution resolution;
+    double lastFrameMs = 0;
     int frames = 0;
     bool flushWanted = false;
+    // The balances after the last frame: one that went down is a purchase.
+    int32_t honey = 0, keys = 0;
+    int purchaseFrames = 0;  // frames left that flush at once after a purchase
+    Subscription settingsChanged;
     double stepMs = 0;  // the last engine step, for the figures
     // Honey the bees have brought since the page opened: the test tells a price paid from
     // honey that came in meanwhile.
@@ -74,25 +85,51 @@ WebGame* g_game = nullptr;
 
 void Frame() {
     WebGame& g = *g_game;
-    g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
     const double start = emscripten_get_now();
+    if (g.lastFrameMs > 0) g.resolution.Frame(start - g.lastFrameMs);
+    g.lastFrameMs = start;
+    // The tick below resizes the drawing buffer when the ratio (or the page's zoom) changed.
+    g.canvas->SetPixelRatio(g.resolution.Ratio(WebCanvas::DevicePixelRatio()));
+    g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
     g.engine->Step(static_cast<float>(g.clock.Tick()));
     g.stepMs = emscripten_get_now() - start;
     if (++g.frames == 1) hive_page_first_frame();
     if (g.store->TakeWritten()) g.flushWanted = true;
-    if (g.flushWanted && g.folder.FlushIfDue(g.clock.SecondsSinceStart(), kFlushEverySeconds))
+    // The engine has committed the frame: a purchase is in the file, and goes out now.
+    // What a purchase sets off (the link drawn, the action logged) may be written a few frames
+    // later: those frames flush at once too.
+    if (UserData::Honey < g.honey || UserData::Keys < g.keys) g.purchaseFrames = kPurchaseFrames;
+    g.honey = UserData::Honey;
+    g.keys = UserData::Keys;
+    if (g.purchaseFrames > 0) --g.purchaseFrames;
+    if (g.flushWanted && g.purchaseFrames > 0) {
+        g.folder.Flush();
         g.flushWanted = false;
+    } else if (g.flushWanted && g.folder.FlushIfDue(g.clock.SecondsSinceStart(), kFlushEverySeconds)) {
+        g.flushWanted = false;
+    }
 }
 
 void Start(bool) {
     WebGame& g = *g_game;
     EngineOptions options;
-    auto store = std::make_unique<FlushingStore>(OpenSqliteStore(std::string(kSaveFolder) + "/save.db"));
+    auto store = std::make_unique<FlushingStore>(
+        OpenSqliteStore(std::string(kSaveFolder) + "/save.db", StoreJournal::Memory));
     g.store = store.get();
     options.store = std::move(store);
     options.fixedStep = false;
     g.engine = std::make_unique<Engine>(std::move(options));
     Engine& engine = *g.engine;
+    // The player's choices live beside the save; a change goes out with the next flush.
+    auto& settings = engine.Service<PlayerSettings>();
+    settings.Open(kSaveFolder);
+    settings.SetOffersResolution(true);
+    g.resolution.SetFull(settings.fullResolution());
+    g.settingsChanged = settings.changed.Subscribe([] {
+        g_game->flushWanted = true;
+        const bool full = g_game->engine->Service<PlayerSettings>().fullResolution();
+        if (full != g_game->resolution.full()) g_game->resolution.SetFull(full);
+    });
     g.bridge = std::make_unique<DeviceBridge>(engine);
     g.bridge->Resized(g.canvas->DrawableSize());
     engine.Service<RenderService>().SetContext(g.canvas.get());
@@ -108,6 +145,8 @@ void Start(bool) {
     g.events = std::make_unique<WebEvents>(*g.canvas, *g.bridge);
     // The bridge has paused the game and committed the store by the time this runs.
     g.events->SetOnHidden([] { g_game->folder.Flush(); });
+    g.honey = UserData::Honey;
+    g.keys = UserData::Keys;
     g.clock.Tick();
     emscripten_set_main_loop(Frame, 0, 0);
 }
@@ -121,7 +160,7 @@ extern "C" {
 
 // {"frame", "honey", "delivered", "keys", "level", "links", "zoom", "popup", "cost", "bees", "flushes",
 // "priceFactor",
-//  "saves", "width", "height"}
+//  "saves", "pixelRatio", "fullResolution", "width", "height"}
 EMSCRIPTEN_KEEPALIVE const char* hive_state() {
     static std::string text;
     nlohmann::json state;
@@ -165,6 +204,8 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
         state["priceFactor"] = engine.store().GetFloat(kConnectionKoeffKey);
         // Whether this build saves the map and the balances (the page's test asks).
         state["saves"] = ComponentRegistry::Find("SaveLoadSystem") != nullptr;
+        state["pixelRatio"] = g_game->resolution.Ratio(WebCanvas::DevicePixelRatio());
+        state["fullResolution"] = g_game->resolution.full();
         state["width"] = engine.Service<Screen>().width();
         state["height"] = engine.Service<Screen>().height();
     }

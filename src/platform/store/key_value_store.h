@@ -35,7 +35,14 @@ std::unique_ptr<KeyValueStore> MakeMemoryStore();
 // a fresh store is made; an unwritable location, a save held by another process or one
 // written by a newer build keeps the game running in memory, leaves the file untouched and
 // says so once. Details and the file layout: sqlite_store.cpp.
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path);
+//
+// `journal` says how commits are kept all-or-nothing. Wal suits a file on a disk. Memory suits a
+// file system kept in memory and copied elsewhere whole between frames (the browser's): the
+// file alone is the save after every commit, no log grows beside it, and a copy of the folder
+// writes about the size of the store, not of its history.
+enum class StoreJournal { Wal, Memory };
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path,
+                                               StoreJournal journal = StoreJournal::Wal);
 // $XDG_DATA_HOME/hive-isles/save.db, else $HOME/.local/share/hive-isles/save.db (the folders
 // are made when the store is opened).
 std::string DefaultSavePath();

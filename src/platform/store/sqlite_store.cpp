@@ -82,7 +82,9 @@ bool IsNotAStoreCode(int rc) {
 
 class SqliteStore : public KeyValueStore {
   public:
-    explicit SqliteStore(std::string path) : _path(std::move(path)) { Open(); }
+    SqliteStore(std::string path, StoreJournal journal) : _path(std::move(path)), _journal(journal) {
+        Open();
+    }
     ~SqliteStore() override {
         if (_db) {
             // The last chance to write: worth a short wait for another program's lock.
@@ -303,11 +305,18 @@ class SqliteStore : public KeyValueStore {
             return OpenOutcome::Unusable;
         }
         std::string mode;
-        if ((rc = QueryText("PRAGMA journal_mode=WAL", mode)) != SQLITE_OK)
+        // Leaving WAL (a save written before the browser's store kept its journal in memory)
+        // checkpoints the log into the file and removes it.
+        const bool wal = _journal == StoreJournal::Wal;
+        if ((rc = QueryText(wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=MEMORY", mode)) !=
+            SQLITE_OK)
             return Failed(rc, "cannot write " + _path, problem);
-        if (!Exec("PRAGMA synchronous=NORMAL"))
+        // A file system in memory has nothing to sync: its copy is taken between commits.
+        if (!Exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF"))
             return Failed(sqlite3_extended_errcode(_db), "cannot write " + _path, problem);
-        if (mode != "wal") {
+        if (!wal && mode != "memory") {
+            Log::Warn("the save file " + _path + " uses the " + mode + " journal, not one in memory");
+        } else if (wal && mode != "wal") {
             // Some file systems cannot share memory between processes; a rollback journal
             // still makes every commit all-or-nothing, only slower.
             Log::Warn("the save file " + _path + " uses the " + mode +
@@ -477,6 +486,7 @@ class SqliteStore : public KeyValueStore {
     }
 
     std::string _path;
+    StoreJournal _journal = StoreJournal::Wal;
     sqlite3* _db = nullptr;
     sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;
@@ -490,8 +500,8 @@ class SqliteStore : public KeyValueStore {
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path) {
-    return std::make_unique<SqliteStore>(path);
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path, StoreJournal journal) {
+    return std::make_unique<SqliteStore>(path, journal);
 }
 
 std::string DefaultSavePath() {

@@ -127,6 +127,40 @@ TEST_F(SqliteStoreTest, AKilledRunKeepsExactlyTheFramesItCommitted) {
     EXPECT_EQ(Errors(), 0);
 }
 
+// The browser keeps the save on a file system in memory and copies the folder out between
+// frames: with the journal in memory the file alone holds every commit, and a save an earlier
+// build left with a log beside it (killed before any checkpoint) keeps what that log held.
+TEST_F(SqliteStoreTest, AJournalInMemoryLeavesTheFileAloneAsTheWholeSave) {
+    const int status = InChild([&] {
+        auto store = OpenSqliteStore(_path);
+        store->SetInt("Honey", 120);
+        store->Commit();
+        store.release();  // killed: the commit lives only in the log
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(_path + "-wal"));
+    {
+        auto store = OpenSqliteStore(_path, StoreJournal::Memory);
+        EXPECT_FALSE(store->InMemoryOnly());
+        EXPECT_EQ(store->GetInt("Honey"), 120);
+        for (int i = 0; i < 50; ++i) {
+            store->SetInt("Honey", 200 + i);
+            store->Commit();
+        }
+        EXPECT_FALSE(fs::exists(_path + "-wal"));
+        EXPECT_FALSE(fs::exists(_path + "-journal"));
+        // A copy of the file taken now, with nothing beside it, is the save as committed.
+        const std::string copy = _dir.Path("copy.db");
+        WriteBytes(copy, ReadBytes(_path));
+        EXPECT_EQ(CommittedInt(copy, "Honey"), 249);
+        // Fifty commits of one key leave the file at the size of its pages, not of its history.
+        EXPECT_LE(fs::file_size(_path), 16u * 1024u);
+    }
+    EXPECT_EQ(OpenSqliteStore(_path)->GetInt("Honey"), 249);
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(SqliteStoreTest, AFrameWithoutChangesWritesNothing) {
     auto store = OpenSqliteStore(_path);
     store->SetInt("Honey", 175);

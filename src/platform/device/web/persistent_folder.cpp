@@ -23,6 +23,16 @@ EM_JS(void, hive_folder_load, (const char* pathPtr, PersistentFolder* folder), {
         if (error) console.warn('hive-isles: cannot load ' + path + ' from IndexedDB: ' + error);
         done(!error);
     });
+    // Without this the browser may clear the save when it runs short of room. Browsers answer
+    // by their own rules (Firefox may ask the player); the game plays on either way.
+    if (navigator.storage && navigator.storage.persist) {
+        navigator.storage.persisted().then(function(already) {
+            return already || navigator.storage.persist();
+        }).then(function(kept) {
+            console.info('hive-isles: info: web: the browser ' + (kept ? 'keeps the save for good'
+                : 'may clear the save when it runs short of room'));
+        }, function() {});
+    }
 });
 
 EM_JS(void, hive_folder_flush, (PersistentFolder* folder), {

@@ -1,6 +1,7 @@
 #pragma once
 // A folder of the browser's file system kept in IndexedDB, where the save lives. Load()
-// mounts it and copies what IndexedDB holds into memory before the game starts; Flush()
+// mounts it, asks the browser to keep it (persistent storage) and copies what IndexedDB
+// holds into memory before the game starts; Flush()
 // writes the folder back. Writing back copies whole files, so it is throttled: at most one
 // flush runs at a time, and one asked for meanwhile runs when that one ends.
 #include <functional>

@@ -52,7 +52,28 @@ float Notches(const EmscriptenWheelEvent& e) {
     }
 }
 
+// clang-format off
+// A page being left (closed, navigated away, put in the back-forward cache) is told by
+// pagehide, which some browsers send without a visibilitychange first; pageshow brings a
+// page from that cache back.
+EM_JS(void, hive_listen_page_lifecycle, (void* self, int on), {
+    if (!Module.hivePageLifecycle) {
+        Module.hivePageLifecycle = {
+            hide: function() { if (Module.hivePageLifecycle.self) Module._hive_page_left(Module.hivePageLifecycle.self, 1); },
+            show: function() { if (Module.hivePageLifecycle.self) Module._hive_page_left(Module.hivePageLifecycle.self, document.hidden ? 1 : 0); }
+        };
+        window.addEventListener('pagehide', Module.hivePageLifecycle.hide);
+        window.addEventListener('pageshow', Module.hivePageLifecycle.show);
+    }
+    Module.hivePageLifecycle.self = on ? self : 0;
+});
+// clang-format on
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hive_page_left(void* self, int left) {
+    static_cast<WebEvents*>(self)->OnVisibility(left != 0);
+}
 
 WebEvents::WebEvents(WebCanvas& canvas, DeviceListener& out, PinchSettings pinch)
     : _canvas(canvas), _out(out), _pointers(pinch) {
@@ -81,6 +102,7 @@ void WebEvents::Listen(bool on) {
                                    on ? ResizeCallback : nullptr);
     emscripten_set_orientationchange_callback(self, EM_FALSE, on ? OrientationCallback : nullptr);
     emscripten_set_visibilitychange_callback(self, EM_FALSE, on ? VisibilityCallback : nullptr);
+    hive_listen_page_lifecycle(self, on ? 1 : 0);
 }
 
 glm::vec2 WebEvents::ToPixels(double cssX, double cssY) const {

@@ -1,9 +1,10 @@
 #pragma once
 // The browser's events for the game: touches, mouse and wheel on the canvas through the
 // PointerMapper (mapped exactly as on the desktop), resizes and orientation changes
-// (the canvas follows the device pixel ratio), and the page's visibility: a hidden page
-// lifts every finger and loses focus, which pauses the game and commits the store, and
-// then calls `onHidden` (the store's folder is flushed to IndexedDB at once there).
+// (the canvas follows the device pixel ratio), and the page's visibility: a hidden page, or
+// one being left (pagehide), lifts every finger and loses focus, which pauses the game and
+// commits the store, and then calls `onHidden` (the store's folder is flushed to IndexedDB at
+// once there).
 // Every touch the canvas receives is kept from the browser, so no scroll, pinch-zoom or
 // pull-to-refresh takes it.
 #include <cstdint>
