@@ -32,6 +32,8 @@ void PlayerSettings::Open(const std::string& folder) {
     }
     if (auto it = doc.find("sound"); it != doc.end() && it->is_boolean()) _soundOn = it->get<bool>();
     if (auto it = doc.find("vibration"); it != doc.end() && it->is_boolean()) _vibrationOn = it->get<bool>();
+    if (auto it = doc.find("fullResolution"); it != doc.end() && it->is_boolean())
+        _fullResolution = it->get<bool>();
 }
 
 void PlayerSettings::SetSoundOn(bool on) {
@@ -48,9 +50,17 @@ void PlayerSettings::SetVibrationOn(bool on) {
     changed.Raise();
 }
 
+void PlayerSettings::SetFullResolution(bool on) {
+    if (on == _fullResolution) return;
+    _fullResolution = on;
+    Write();
+    changed.Raise();
+}
+
 void PlayerSettings::Write() {
     if (_path.empty()) return;
-    const nlohmann::json doc = {{"sound", _soundOn}, {"vibration", _vibrationOn}};
+    const nlohmann::json doc = {
+        {"sound", _soundOn}, {"vibration", _vibrationOn}, {"fullResolution", _fullResolution}};
     // The folder may not exist yet on a first run.
     std::error_code ec;
     std::filesystem::create_directories(FolderOf(_path), ec);

@@ -1,5 +1,6 @@
 #pragma once
-// PlayerSettings: the player's own choices, sound on or off and vibration on or off. They are
+// PlayerSettings: the player's own choices, sound on or off, vibration on or off and, where the
+// screen offers a choice (the browser), drawing at full resolution or not. They are
 // not progress: the wipe at an island change and the reload button clear the store, and these
 // must outlive both, so they live in a small file of their own ("settings.json", in the
 // player's settings folder the program chooses), written whenever one changes. Without a
@@ -26,8 +27,14 @@ class PlayerSettings : public EngineService {
 
     bool soundOn() const { return _soundOn; }
     bool vibrationOn() const { return _vibrationOn; }
+    // Off: the screen may draw fewer pixels than it has (DrawResolution). Only a screen that
+    // offers the choice reads it, and only then does the settings panel show it.
+    bool fullResolution() const { return _fullResolution; }
+    bool offersResolution() const { return _offersResolution; }
     void SetSoundOn(bool on);
     void SetVibrationOn(bool on);
+    void SetFullResolution(bool on);
+    void SetOffersResolution(bool offers) { _offersResolution = offers; }
 
     // Raised after either setting changes.
     Event<> changed;
@@ -38,6 +45,8 @@ class PlayerSettings : public EngineService {
     std::string _path;
     bool _soundOn = true;
     bool _vibrationOn = true;
+    bool _fullResolution = false;
+    bool _offersResolution = false;
 };
 
 // The folder a save file lives in ("." for a bare file name).

@@ -18,6 +18,8 @@ void UISettingsPanel::OnEnable() {
     if (Button* b = _closeButton.get()) _close = b->onClick.Subscribe([this] { Close(); });
     if (Button* b = _soundButton.get()) _sound = b->onClick.Subscribe([this] { ToggleSound(); });
     if (Button* b = _vibrationButton.get()) _vibration = b->onClick.Subscribe([this] { ToggleVibration(); });
+    if (Button* b = _resolutionButton.get())
+        _resolution = b->onClick.Subscribe([this] { ToggleResolution(); });
     _changed = Settings().changed.Subscribe([this] { Show(); });
     Show();
 }
@@ -27,6 +29,7 @@ void UISettingsPanel::OnDisable() {
     _close.Reset();
     _sound.Reset();
     _vibration.Reset();
+    _resolution.Reset();
     _changed.Reset();
 }
 
@@ -45,6 +48,10 @@ void UISettingsPanel::ToggleVibration() {
     Settings().SetVibrationOn(!Settings().vibrationOn());
 }
 
+void UISettingsPanel::ToggleResolution() {
+    Settings().SetFullResolution(!Settings().fullResolution());
+}
+
 void UISettingsPanel::Show() {
     const PlayerSettings& settings = Settings();
     Engine::Current().Service<AudioService>().SetMuted(!settings.soundOn());
@@ -57,6 +64,13 @@ void UISettingsPanel::Show() {
     if (Button* b = _vibrationButton.get())
         if (auto* image = b->GetComponent<UiImage>())
             image->SetColor(settings.vibrationOn() ? _onColor : _offColor);
+    if (Button* b = _resolutionButton.get()) {
+        b->gameObject().SetActive(settings.offersResolution());
+        if (auto* image = b->GetComponent<UiImage>())
+            image->SetColor(settings.fullResolution() ? _onColor : _offColor);
+    }
+    if (Text* t = _resolutionLabel.get())
+        t->SetText(settings.fullResolution() ? "Full resolution: on" : "Full resolution: off");
 }
 
 }  // namespace hive

@@ -1,6 +1,7 @@
 #pragma once
 // UISettingsPanel: the HUD's settings button and the small panel it opens, with the sound and
-// the vibration each switched on or off by a tap. The choices are the player's, kept by
+// the vibration each switched on or off by a tap, and full resolution where the screen offers
+// it (the switch is hidden elsewhere). The choices are the player's, kept by
 // PlayerSettings beside the save, so they outlive the run, the island change and the reload.
 // Each label says what its button does now ("Sound: on"), not only by its colour.
 #include "platform/engine.h"
@@ -21,6 +22,8 @@ class UISettingsPanel : public Component {
         v("_soundLabel", _soundLabel);
         v("_vibrationButton", _vibrationButton);
         v("_vibrationLabel", _vibrationLabel);
+        v("_resolutionButton", _resolutionButton);
+        v("_resolutionLabel", _resolutionLabel);
         v("_onColor", _onColor);
         v("_offColor", _offColor);
     }
@@ -32,6 +35,7 @@ class UISettingsPanel : public Component {
     void Close();
     void ToggleSound();
     void ToggleVibration();
+    void ToggleResolution();
 
   private:
     // Labels, colours and the mixer follow the settings.
@@ -44,6 +48,8 @@ class UISettingsPanel : public Component {
     Ref<Text> _soundLabel;
     Ref<Button> _vibrationButton;
     Ref<Text> _vibrationLabel;
+    Ref<Button> _resolutionButton;
+    Ref<Text> _resolutionLabel;
     Color _onColor{0.25f, 0.68f, 0.29f, 1.0f};
     Color _offColor{0.45f, 0.42f, 0.4f, 1.0f};
 
@@ -51,6 +57,7 @@ class UISettingsPanel : public Component {
     Subscription _close;
     Subscription _sound;
     Subscription _vibration;
+    Subscription _resolution;
     Subscription _changed;
 };
 

@@ -20,7 +20,9 @@ TEST(PlayerSettingsTest, ChoicesOutliveTheRunTheStoreWipeAndASceneReload) {
         settings.Open(dir.path());
         EXPECT_TRUE(settings.soundOn());
         EXPECT_TRUE(settings.vibrationOn());
+        EXPECT_FALSE(settings.fullResolution());
         settings.SetSoundOn(false);
+        settings.SetFullResolution(true);
         game.store().DeleteAll();  // an island change or the reload button
         ASSERT_TRUE(game.LoadBuildIndex(1));
         EXPECT_FALSE(game.engine().Service<PlayerSettings>().soundOn());
@@ -30,6 +32,7 @@ TEST(PlayerSettingsTest, ChoicesOutliveTheRunTheStoreWipeAndASceneReload) {
     settings.Open(dir.path());
     EXPECT_FALSE(settings.soundOn());
     EXPECT_TRUE(settings.vibrationOn());
+    EXPECT_TRUE(settings.fullResolution());
 }
 
 TEST(PlayerSettingsTest, AFileThatIsNotOursLeavesBothOnAndSaysSo) {

@@ -54,5 +54,27 @@ TEST(UISettingsPanelTest, TheGearOpensTheSwitchesAndTheyHoldAcrossTheNextIsland)
     EXPECT_FALSE(game.engine().Service<AudioService>().muted());
 }
 
+// Full resolution is a choice only where the screen can draw fewer pixels than it has (the
+// browser); elsewhere a switch that changes nothing is not shown.
+TEST(UISettingsPanelTest, TheResolutionSwitchShowsOnlyWhereTheScreenOffersIt) {
+    for (bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        TestGame game;
+        auto& settings = game.engine().Service<PlayerSettings>();
+        settings.SetOffersResolution(offered);
+        ASSERT_TRUE(game.LoadBuildIndex(0));
+        game.Step(2);
+        ButtonOf(game, "SettingsPanel", "Open")->Click();
+        Button* resolution = ButtonOf(game, "SettingsPanel", "Resolution");
+        ASSERT_TRUE(resolution);
+        EXPECT_EQ(resolution->gameObject().activeInHierarchy(), offered);
+        if (!offered) continue;
+        EXPECT_EQ(LabelOf(resolution), "Full resolution: off");
+        resolution->Click();
+        EXPECT_TRUE(settings.fullResolution());
+        EXPECT_EQ(LabelOf(resolution), "Full resolution: on");
+    }
+}
+
 }  // namespace
 }  // namespace hive

@@ -35,6 +35,7 @@ std::unique_ptr<WebCanvas> WebCanvas::Create(const std::string& selector, std::s
         whyNot = "the WebGL2 context cannot be made current";
         return nullptr;
     }
+    canvas->SetPixelRatio(std::min(DevicePixelRatio(), 2.0));
     canvas->UpdateSize();
     Log::Info(
         Str("web: canvas ", canvas->_pixels.x, "x", canvas->_pixels.y, " pixels, ", canvas->Describe()));
@@ -52,15 +53,19 @@ bool WebCanvas::MakeCurrent() {
                EMSCRIPTEN_RESULT_SUCCESS;
 }
 
+double WebCanvas::DevicePixelRatio() {
+    const double ratio = emscripten_get_device_pixel_ratio();
+    return std::isfinite(ratio) && ratio > 0 ? ratio : 1.0;
+}
+
 bool WebCanvas::UpdateSize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size(_selector.c_str(), &w, &h);
-    double ratio = emscripten_get_device_pixel_ratio();
+    double ratio = _ratio;
     if (!std::isfinite(ratio) || ratio <= 0) ratio = 1.0;
     _css = {std::max(w, 1.0), std::max(h, 1.0)};
-    // Large screens at a high ratio would ask for more pixels than a phone's GPU wants to
-    // fill; the ratio is capped at 3, which is what phones have.
-    ratio = std::min(ratio, 3.0);
+    // No more than 4096 pixels a side, which every WebGL2 implementation can draw.
+    ratio = std::min(ratio, 4096.0 / std::max(_css.x, _css.y));
     glm::ivec2 pixels(std::max(1, TruncToInt(std::round(_css.x * ratio))),
                       std::max(1, TruncToInt(std::round(_css.y * ratio))));
     if (pixels == _pixels) return false;
