@@ -57,9 +57,16 @@ target_link_options(hive-isles PRIVATE
 set_property(TARGET hive-isles APPEND PROPERTY LINK_DEPENDS "${HIVE_WEB_FONT}")
 
 # The page and what makes it an installable, offline app.
-set(page_files index.html manifest.webmanifest service-worker.js icon-192.png icon-512.png)
+set(page_files index.html manifest.webmanifest service-worker.js icon-192.png icon-512.png icon-maskable-512.png)
 foreach(f ${page_files})
   add_custom_command(TARGET hive-isles POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/src/app/web/${f}" "${HIVE_WEB_SITE_DIR}/${f}"
     VERBATIM)
 endforeach()
+# Brotli and gzip copies beside what a start downloads, made once here so that the server
+# sends them as they are (scripts/web-serve.cjs).
+set(compressed_files hive-isles.js hive-isles.wasm hive-isles.data index.html service-worker.js manifest.webmanifest)
+list(TRANSFORM compressed_files PREPEND "${HIVE_WEB_SITE_DIR}/")
+add_custom_command(TARGET hive-isles POST_BUILD
+  COMMAND node "${CMAKE_SOURCE_DIR}/scripts/web-compress.cjs" ${compressed_files}
+  VERBATIM)
