@@ -228,8 +228,12 @@ void SaveLoadSystem::LateUpdate() {
 // ---------------------------------------------------------------- restart
 
 void SaveLoadSystem::OnReloadPressed() {
+    // A tap that comes too late asks again, even when no frame has yet closed the question: the
+    // taps come before the updates, and a slow frame would otherwise stretch the wait.
+    const double now = Engine::Current().time().unscaledTime();
+    if (IsAskingToReload() && now - _reloadAskedAt >= kReloadConfirmSeconds) _reloadAskedAt = -1;
     if (!IsAskingToReload()) {
-        _reloadAskedAt = Engine::Current().time().unscaledTime();
+        _reloadAskedAt = now;
         ShowReloadHint(true);
         return;
     }

@@ -26,7 +26,8 @@ TEST(BeehiveTaps, EveryTapLandsAtEveryFrameRate) {
     ASSERT_TRUE(game.LoadBuildIndex(0));
     game.Step(30);
     Input& input = game.engine().Service<Input>();
-    const Vec2 hive = Vec2(Camera::main()->WorldToScreenPoint(game.Find("Beehive_1")->transform().position()));
+    const Vec2 hive =
+        Vec2(Camera::main()->WorldToScreenPoint(game.Find("Beehive_1")->transform().position()));
 
     for (int fps : {5, 9, 30, 60}) {
         const double frame = 1.0 / fps;
@@ -35,8 +36,8 @@ TEST(BeehiveTaps, EveryTapLandsAtEveryFrameRate) {
             // Early, halfway and late between two frames, so that press and lift share a frame
             // or straddle one or two.
             for (double into : {0.05, 0.5, 0.95}) {
-                SCOPED_TRACE(testing::Message() << fps << " fps, held " << holdMs << " ms, pressed " << into
-                                                << " into a frame");
+                SCOPED_TRACE(testing::Message()
+                             << fps << " fps, held " << holdMs << " ms, pressed " << into << " into a frame");
                 const double down = game.time().unscaledTime() + into * frame, up = down + holdMs / 1000.0;
                 bool pressed = false, lifted = false, opened = false;
                 for (int f = 0; f < fps * 2 && !opened; ++f) {

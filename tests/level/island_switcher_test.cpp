@@ -9,6 +9,7 @@
 
 #include "bees/beehive.h"
 #include "flowers/flower_box.h"
+#include "platform/input/input.h"
 #include "platform/ui/ui_image.h"
 #include "progress/save_load_system.h"
 #include "progress/store_keys.h"
@@ -173,6 +174,26 @@ TEST(ReloadButton, AsksForASecondTapThenRestartsTheIslandKeepingWhatThePlayerHas
     game.StepSeconds(3.1);
     EXPECT_FALSE(hint->activeSelf()) << "and stops asking";
     EXPECT_EQ(store.GetString("0"), "upgraded Beehive_1") << "nothing was wiped";
+
+    // Frames 70 ms apart, taps through the touch path: the second tap's lift reaches the frame
+    // 3.01 s after the first's, before any update has closed the question. It asks again.
+    game.time().UseFixedStep(0.07f);
+    Input& input = game.engine().Service<Input>();
+    const Vec2 button = Vec2(reload->transform().position());
+    input.TouchDown(0, button);
+    game.Step();
+    input.TouchUp(0, button);
+    game.Step();
+    ASSERT_TRUE(hint->activeSelf());
+    game.Step(41);
+    input.TouchDown(0, button);
+    game.Step();
+    input.TouchUp(0, button);
+    game.Step();
+    EXPECT_TRUE(store.HasKey("0")) << "a tap after the question lapsed restarted the island";
+    EXPECT_TRUE(hint->activeSelf()) << "it asks again";
+    game.time().UseFixedStep(1.0f / 60.0f);
+    game.StepSeconds(3.1);
 
     reload->Click();
     reload->Click();
