@@ -21,6 +21,7 @@ void TutorialHandler::Reflect(FieldVisitor& v) {
     v("_objectsToTurnOffAfterTap", _objectsToTurnOffAfterTap);
     v("_animator", _animator);
     v("_vertexSelector", _vertexSelector);
+    v("_islandGraph", _islandGraph);
     v("_dragCamera", _dragCamera);
     v("_cameraZoom", _cameraZoom);
 }
@@ -43,13 +44,24 @@ void TutorialHandler::OnDisable() {
 }
 
 void TutorialHandler::Start() {
-    if (!Engine::Current().store().HasKey(kSavedKey)) {
-        SwitchConectionTutorialState(true);
-    } else {
+    _started = true;
+    if (Engine::Current().store().HasKey(kSavedKey)) {
         _isConnectionTutorialShown = true;
         _isUpgradeTutorialShown = true;
         _isFarmTutorialShown = true;
+        return;
     }
+    if (DragCamera* drag = _dragCamera.get()) _sceneSensitivity = drag->sensitivity();
+    // The save has been replayed by now (it takes its first frame before everything else), and a
+    // replay raises none of the events the stages wait for: what the island already has ends
+    // them, or the player would be asked for a drag that can no longer be made.
+    if (const IslandGraph* graph = _islandGraph.get())
+        if (!graph->Connections().empty()) _isConnectionTutorialShown = true;
+    if (Scene* scene = Engine::Current().activeScene())
+        for (GameObject* root : scene->roots())
+            for (Beehive* hive : root->GetComponentsInChildren<Beehive>(true))
+                if (hive->GetCurrentLevel() > 1) _isUpgradeTutorialShown = true;
+    ShowNext();
 }
 
 void TutorialHandler::SwitchConectionTutorialState(bool value) {
@@ -62,18 +74,54 @@ void TutorialHandler::SwitchFarmTutorialState(bool value) {
     Switch(Stage::Farm, value);
 }
 
+bool TutorialHandler::Done(Stage stage) const {
+    switch (stage) {
+        case Stage::Connection:
+            return _isConnectionTutorialShown;
+        case Stage::Upgrade:
+            return _isUpgradeTutorialShown;
+        case Stage::Farm:
+            return _isFarmTutorialShown;
+        case Stage::None:
+            break;
+    }
+    return true;
+}
+
 void TutorialHandler::Switch(Stage stage, bool value) {
-    const bool shown = stage == Stage::Connection ? _isConnectionTutorialShown
-                       : stage == Stage::Upgrade  ? _isUpgradeTutorialShown
-                                                  : _isFarmTutorialShown;
-    if (shown) return;
+    if (Done(stage)) return;
+    if (value) {
+        if (_showing != Stage::None && _showing != stage) Apply(_showing, false);
+        Apply(stage, true);
+        _showing = stage;
+    } else if (_showing == stage) {
+        Apply(stage, false);
+        _showing = Stage::None;
+    }
+}
+
+void TutorialHandler::ShowNext() {
+    if (!_started) return;  // the first frame decides what shows first
+    Stage next = Stage::None;
+    for (Stage s : {Stage::Connection, Stage::Upgrade, Stage::Farm})
+        if (!Done(s)) {
+            next = s;
+            break;
+        }
+    if (next == _showing) return;
+    if (_showing != Stage::None) Apply(_showing, false);
+    if (next != Stage::None) Apply(next, true);
+    _showing = next;
+}
+
+void TutorialHandler::Apply(Stage stage, bool value) {
     if (GameObject* post = _postProcessing.get()) post->SetActive(value);
     GameObject* screen = (stage == Stage::Connection ? _connectionScreen
                           : stage == Stage::Upgrade  ? _upgradeScreen
                                                      : _farmScreen)
                              .get();
     if (screen) screen->SetActive(value);
-    if (DragCamera* drag = _dragCamera.get()) drag->SetSensitivity(value ? 0.0f : kDragSensitivity);
+    if (DragCamera* drag = _dragCamera.get()) drag->SetSensitivity(value ? 0.0f : _sceneSensitivity);
     if (CameraZoom* zoom = _cameraZoom.get()) zoom->SetEnabled(!value);
     if (stage != Stage::Farm)
         if (GameObject* zone = _flowerZone.get()) zone->SetActive(!value);
@@ -87,9 +135,8 @@ void TutorialHandler::Switch(Stage stage, bool value) {
 }
 
 void TutorialHandler::OnVertexConnected(VertexPair) {
-    SwitchConectionTutorialState(false);
-    SwitchUpgradeTutorialState(true);
     _isConnectionTutorialShown = true;
+    ShowNext();
 }
 
 void TutorialHandler::OnBeehivePressed(Beehive*) {
@@ -99,15 +146,14 @@ void TutorialHandler::OnBeehivePressed(Beehive*) {
 }
 
 void TutorialHandler::OnBeehiveUpgraded(Beehive*) {
-    SwitchUpgradeTutorialState(false);
-    SwitchFarmTutorialState(true);
     _isUpgradeTutorialShown = true;
+    ShowNext();
 }
 
 void TutorialHandler::OnConnectedWithFlowers() {
-    SwitchFarmTutorialState(false);
     _isFarmTutorialShown = true;
     Engine::Current().store().SetInt(kSavedKey, 1);
+    ShowNext();
 }
 
 }  // namespace hive

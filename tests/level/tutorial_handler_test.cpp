@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bees/beehive.h"
 #include "connections/connection_spawner.h"
@@ -26,17 +28,17 @@ namespace {
 // The first island as it ships, where the tutorial runs.
 class TutorialTest : public ::testing::Test {
   protected:
-    TestGame game;
+    std::unique_ptr<TestGame> game = std::make_unique<TestGame>();
     TutorialHandler* tutorial = nullptr;
 
     void Load(bool saved) {
-        if (saved) game.store().SetInt(kSavedKey, 1);
-        ASSERT_TRUE(game.LoadBuildIndex(0));
-        game.Step(2);
-        tutorial = game.Get<TutorialHandler>("Tutorial");
+        if (saved) game->store().SetInt(kSavedKey, 1);
+        ASSERT_TRUE(game->LoadBuildIndex(0));
+        game->Step(2);
+        tutorial = game->Get<TutorialHandler>("Tutorial");
         ASSERT_TRUE(tutorial);
     }
-    bool Active(const char* name) { return game.Find(name)->activeSelf(); }
+    bool Active(const char* name) { return game->Find(name)->activeSelf(); }
     // Which hint screen shows: "" for none.
     std::string Showing() {
         std::string out;
@@ -44,15 +46,15 @@ class TutorialTest : public ::testing::Test {
             if (Active(s)) out += s;
         return out;
     }
-    float Sensitivity() { return game.Get<DragCamera>("CameraRig")->sensitivity(); }
-    bool ZoomOn() { return game.Get<CameraZoom>("CameraRig")->enabled(); }
+    float Sensitivity() { return game->Get<DragCamera>("CameraRig")->sensitivity(); }
+    bool ZoomOn() { return game->Get<CameraZoom>("CameraRig")->enabled(); }
     bool CameraLocked() { return Sensitivity() == 0.0f && !ZoomOn() && Active("TutorialShade"); }
     void Connect() {
-        game.Get<VertexSelector>("Selector")
-            ->VertexConnected.Raise(VertexPair(Ref<Vertex>(game.Get<Vertex>("Beehive_1")),
-                                               Ref<Vertex>(game.Get<Vertex>("Beehive_2"))));
+        game->Get<VertexSelector>("Selector")
+            ->VertexConnected.Raise(VertexPair(Ref<Vertex>(game->Get<Vertex>("Beehive_1")),
+                                               Ref<Vertex>(game->Get<Vertex>("Beehive_2"))));
     }
-    void Upgraded() { Beehive::BeehiveUpgraded.Raise(game.Get<Beehive>("Beehive_1")); }
+    void Upgraded() { Beehive::BeehiveUpgraded.Raise(game->Get<Beehive>("Beehive_1")); }
     void Farmed() { ConnectionSpawner::ConnectedWithFlowers.Raise(); }
 };
 
@@ -62,58 +64,85 @@ TEST_F(TutorialTest, AFreshStoreShowsTheConnectionStageWithTheCameraLocked) {
     EXPECT_TRUE(CameraLocked());
     EXPECT_FALSE(Active("FlowerZone_1"));
     EXPECT_FALSE(Active("Beehive_3"));
-    EXPECT_FALSE(game.store().HasKey(kSavedKey));
+    EXPECT_FALSE(game->store().HasKey(kSavedKey));
 }
 
-TEST_F(TutorialTest, TheStagesFollowThePlayerInOrderAndEndWithSaved) {
-    Load(false);
+// Whatever order the player acts in, one stage shows at a time, the first not yet done, with
+// the map shaded and the camera held; the scene's drag sensitivity comes back when none shows.
+TEST_F(TutorialTest, OneStageShowsAtATimeWhateverTheOrderOfEvents) {
     struct Step {
         const char* event;
         std::string showing;
-        bool locked;
         bool zoneShown;
         bool saved;
-    } steps[] = {
-        {"connect", "Upgrade", true, false, false},  // the zone stays hidden: the upgrade stage hides it
-                                                     // again
-        {"connect", "Upgrade", true, false, false},  // a repeat changes nothing
-        {"upgrade", "Farm", true, true, false},
-        {"farm", "", false, true, true},
-        {"upgrade", "", false, true, true},  // done: nothing shows again
-        {"connect", "", false, true, true},
     };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.event);
-        const std::string e = s.event;
-        if (e == "connect") Connect();
-        if (e == "upgrade") Upgraded();
-        if (e == "farm") Farmed();
-        EXPECT_EQ(Showing(), s.showing);
-        EXPECT_EQ(CameraLocked(), s.locked);
-        EXPECT_EQ(Active("FlowerZone_1"), s.zoneShown);
-        EXPECT_EQ(Active("Beehive_3"), !s.locked);
-        EXPECT_EQ(game.store().HasKey(kSavedKey), s.saved);
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"in order",
+         {{"connect", "Upgrade", false, false},  // the upgrade stage keeps the zone hidden
+          {"connect", "Upgrade", false, false},  // a repeat changes nothing
+          {"upgrade", "Farm", true, false},
+          {"farm", "", true, true},
+          {"upgrade", "", true, true},
+          {"connect", "", true, true}}},
+        {"an upgrade during the first stage",
+         {{"upgrade", "Connect", false, false}, {"connect", "Farm", true, false}, {"farm", "", true, true}}},
+        {"the flowers joined first",
+         {{"farm", "Connect", false, true},
+          {"upgrade", "Connect", false, true},
+          {"connect", "", true, true}}},
+        {"the flowers joined during the upgrade stage",
+         {{"connect", "Upgrade", false, false},
+          {"farm", "Upgrade", false, true},
+          {"upgrade", "", true, true}}},
+    };
+    for (const Case& c : cases) {
+        game.reset();  // one engine at a time
+        game = std::make_unique<TestGame>();
+        Load(false);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(testing::Message() << c.what << ", after " << s.event);
+            const std::string e = s.event;
+            if (e == "connect") Connect();
+            if (e == "upgrade") Upgraded();
+            if (e == "farm") Farmed();
+            EXPECT_EQ(Showing(), s.showing);
+            const bool shows = !s.showing.empty();
+            EXPECT_EQ(CameraLocked(), shows);
+            EXPECT_EQ(Active("TutorialShade"), shows);
+            EXPECT_FLOAT_EQ(Sensitivity(), shows ? 0.0f : 1.0f);
+            EXPECT_EQ(Active("FlowerZone_1"), s.zoneShown);
+            EXPECT_EQ(Active("Beehive_3"), !shows);
+            EXPECT_EQ(game->store().HasKey(kSavedKey), s.saved);
+        }
     }
-    EXPECT_FLOAT_EQ(Sensitivity(), TutorialHandler::kDragSensitivity);
 }
 
-TEST_F(TutorialTest, OutOfOrderEventsHideTheStageTheyEndAndShowOnlyStagesNotYetDone) {
-    Load(false);
-    Farmed();  // a replayed connection to the flowers, say, before the farm stage ever showed
-    EXPECT_TRUE(tutorial->farmTutorialShown());
-    EXPECT_EQ(game.store().GetInt(kSavedKey), 1);
-    EXPECT_EQ(Showing(), "Connect") << "hiding the farm stage leaves the connection screen";
-    EXPECT_FALSE(Active("TutorialShade"));
-    EXPECT_FLOAT_EQ(Sensitivity(), TutorialHandler::kDragSensitivity);
-    EXPECT_TRUE(ZoomOn());
-    EXPECT_TRUE(Active("Beehive_3"));
-
-    Upgraded();  // before any connection: hides the upgrade stage, the farm stage is done
-    EXPECT_EQ(Showing(), "Connect");
-    EXPECT_TRUE(tutorial->upgradeTutorialShown());
-    Connect();
-    EXPECT_EQ(Showing(), "");
-    EXPECT_TRUE(tutorial->connectionTutorialShown());
+// A player who quit half way comes back to the first stage the replayed island has not done:
+// hives already joined are not asked to be joined again.
+TEST_F(TutorialTest, AResumedTutorialStartsAtTheFirstStageTheIslandHasNotDone) {
+    struct Case {
+        std::vector<std::string> log;
+        std::string showing;
+    } cases[] = {
+        {{}, "Connect"},
+        {{"connection Beehive_1-Beehive_2"}, "Upgrade"},
+        {{"connection Beehive_1-Beehive_2", "upgraded Beehive_1"}, "Farm"},
+        {{"upgraded Beehive_1"}, "Connect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showing);
+        game.reset();  // one engine at a time
+        game = std::make_unique<TestGame>();
+        for (size_t i = 0; i < c.log.size(); ++i) game->store().SetString(std::to_string(i), c.log[i]);
+        game->store().SetInt(kActionNumberKey, static_cast<int>(c.log.size()));
+        game->store().SetInt(kHoneyKey, 500);
+        Load(false);
+        EXPECT_EQ(Showing(), c.showing);
+        EXPECT_TRUE(CameraLocked());
+    }
 }
 
 TEST_F(TutorialTest, WithSavedNothingShowsAndTheCameraKeepsTheScenesSettings) {
@@ -128,32 +157,32 @@ TEST_F(TutorialTest, WithSavedNothingShowsAndTheCameraKeepsTheScenesSettings) {
     EXPECT_EQ(Showing(), "");
     EXPECT_FLOAT_EQ(Sensitivity(), 1.0f);
     Farmed();
-    EXPECT_EQ(game.store().GetInt(kSavedKey), 1);
+    EXPECT_EQ(game->store().GetInt(kSavedKey), 1);
     EXPECT_FLOAT_EQ(Sensitivity(), 1.0f);
 }
 
 TEST_F(TutorialTest, ATapOnAHiveTakesTheTapHandAwayEveryTime) {
     Load(true);
     GameObject* hand = nullptr;
-    for (TutorialHand* h : game.Find("Upgrade")->GetComponentsInChildren<TutorialHand>(true))
+    for (TutorialHand* h : game->Find("Upgrade")->GetComponentsInChildren<TutorialHand>(true))
         hand = &h->gameObject();
     ASSERT_TRUE(hand);
-    Beehive::BeehivePressed.Raise(game.Get<Beehive>("Beehive_1"));
+    Beehive::BeehivePressed.Raise(game->Get<Beehive>("Beehive_1"));
     EXPECT_FALSE(hand->activeSelf());
     EXPECT_FALSE(hand->GetComponent<TutorialHand>()->enabled());
 }
 
 TEST_F(TutorialTest, TheHandActsOutTheDragFromHiveToHive) {
     Load(false);
-    TutorialHand* hand = game.Find("Connect")->GetComponentInChildren<TutorialHand>();
+    TutorialHand* hand = game->Find("Connect")->GetComponentInChildren<TutorialHand>();
     ASSERT_TRUE(hand);
     EXPECT_FLOAT_EQ(hand->Progress(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(hand->Progress(0.65f), 0.5f);
     EXPECT_FLOAT_EQ(hand->Progress(1.5f), 1.0f) << "it waits at the end";
     EXPECT_FLOAT_EQ(hand->Progress(1.9f), 0.0f) << "and starts again";
-    const Vec3 a = Camera::main()->WorldToScreenPoint(game.Find("Beehive_1")->transform().position());
-    const Vec3 b = Camera::main()->WorldToScreenPoint(game.Find("Beehive_2")->transform().position());
-    game.StepSeconds(0.65 - 2.0 / 60.0);
+    const Vec3 a = Camera::main()->WorldToScreenPoint(game->Find("Beehive_1")->transform().position());
+    const Vec3 b = Camera::main()->WorldToScreenPoint(game->Find("Beehive_2")->transform().position());
+    game->StepSeconds(0.65 - 2.0 / 60.0);
     const Vec3 at = hand->transform().position();
     EXPECT_NEAR(at.x, (a.x + b.x) / 2, 25.0f);
     EXPECT_NEAR(at.y, (a.y + b.y) / 2, 25.0f);
