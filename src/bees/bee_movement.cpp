@@ -8,6 +8,7 @@
 #include "flowers/flower_box.h"
 #include "map/vertex.h"
 #include "platform/tween/tween.h"
+#include "pools/pooled_object.h"
 
 namespace hive {
 
@@ -163,7 +164,8 @@ void BeeMovement::OnTripCompleted() {
         // The capacity is read again before every piece: the last one can clear the zone, and the
         // re-planning that follows may touch the hive's bees.
         for (int32_t i = 0; i < bee->GetBeeCapacity(); ++i) {
-            bee->PickResource(zone->PickResource());
+            PooledObject* piece = zone->PickResource();
+            bee->PickResource(piece ? piece->GetComponent<ResourceItem>() : nullptr);
             zone->PickFlowerPetal(_currentFlower.get());
         }
         BeeArrivedAtFlower.Raise();

@@ -13,7 +13,6 @@
 #include "pools/pooled_object.h"
 #include "progress/save_load_system.h"
 #include "progress/user_data.h"
-#include "ui/ui_popups.h"
 
 namespace hive {
 
@@ -139,8 +138,7 @@ int32_t Beehive::GetCurrentCost() const {
 void Beehive::EnableUpgradeMenu() {
     if (_currentLevel >= kMaxLevel) return;
     BeehivePressed.Raise(this);
-    if (UIPopups* popups = UIPopups::Instance)
-        popups->ShowUpgradePopup(transform().position() + Vec3(0, 3, 0), this);
+    UpgradeMenuOpened.Raise(this);
 }
 
 void Beehive::SwitchModelObject(bool value) {

@@ -18,6 +18,8 @@
 #include "bees/bee.h"
 #include "bees/beehive_data.h"
 #include "bees/resourcable.h"
+#include "flowers/flower_box.h"
+#include "map/node_occupant.h"
 #include "map/vertex.h"
 #include "map/zone_color.h"
 #include "platform/engine.h"
@@ -26,7 +28,7 @@ namespace hive {
 
 class IslandGraph;
 
-class Beehive : public Component, public IResourcable {
+class Beehive : public Component, public IResourcable, public INodeOccupant, public IClearedZoneHeir {
     HIVE_COMPONENT(Beehive)
   public:
     static constexpr int32_t kMaxLevel = 3;
@@ -35,6 +37,8 @@ class Beehive : public Component, public IResourcable {
     static inline Event<Beehive*> BeehiveUpgraded;
     // The player asked for the upgrade popup of a hive below the top level.
     static inline Event<Beehive*> BeehivePressed;
+    // Right after BeehivePressed: the upgrade popup opens over the hive.
+    static inline Event<Beehive*> UpgradeMenuOpened;
 
     void Reflect(FieldVisitor& v) override {
         v("_vertex", _vertex);
@@ -62,6 +66,18 @@ class Beehive : public Component, public IResourcable {
     void UpgradeBeehive(bool isLoaded);
 
     ResourceItem* PickResource() override;
+
+    // INodeOccupant: a hive takes connections while its node is selectable, and rises into view
+    // when its zone opens.
+    std::optional<bool> AcceptsConnectionEnd(const Vertex& node) const override {
+        return node.IsSelectable();
+    }
+    void OnZoneRevealed() override { ShowBeehiveModel(); }
+    // IClearedZoneHeir: a cleared flower zone's node becomes this hive's.
+    void TakeOverNode(Vertex* vertex, ZoneColor zoneColor) override {
+        SetupVertex(vertex);
+        SetupData(zoneColor);
+    }
 
     // The save log's replay hands every logged upgrade to every hive; only the hive
     // whose scene object has exactly that name upgrades.

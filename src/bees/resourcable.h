@@ -1,6 +1,6 @@
 #pragma once
-// IResourcable: a node that hands pieces to the bees that reach it. A flower zone
-// gives flower pieces, a beehive gives honey pieces.
+// IResourcable: a node that hands pieces to the bees that reach it: a beehive gives honey
+// pieces. (A flower zone, below the bees, hands out its flower pieces as pooled objects.)
 namespace hive {
 
 class ResourceItem;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/connection_view.h"
 #include "platform/engine.h"
 #include "platform/render/line_renderer.h"
 
@@ -15,7 +16,7 @@ namespace hive {
 class Vertex;
 class VertexSelector;
 
-class ConnectionPreparing : public Component {
+class ConnectionPreparing : public Component, public IConnectionPreview {
     HIVE_COMPONENT(ConnectionPreparing)
   public:
     // The marker floats this far above the point it marks, clear of the ground.
@@ -26,7 +27,7 @@ class ConnectionPreparing : public Component {
     void OnDisable() override;
 
     // The island graph's segment list for the pair under the finger.
-    void TwoVertexSelected(const std::vector<Ref<Vertex>>& points);
+    void TwoVertexSelected(const std::vector<Ref<Vertex>>& points) override;
 
     void OnVertexSelected(Vertex* selectedVertex, Vec3 fingerPos);
     void OnVertexSelectReleased();

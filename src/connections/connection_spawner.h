@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "map/connection_view.h"
 #include "map/vertex_pair.h"
 #include "platform/asset.h"
 #include "platform/engine.h"
@@ -22,7 +23,7 @@ namespace hive {
 
 class Vertex;
 
-class ConnectionSpawner : public Component {
+class ConnectionSpawner : public Component, public IConnectionLines {
     HIVE_COMPONENT(ConnectionSpawner)
   public:
     static constexpr int32_t kLinePointCount = 50;
@@ -34,10 +35,10 @@ class ConnectionSpawner : public Component {
     void Reflect(FieldVisitor& v) override;
 
     // One accepted connection; the island graph calls it for every bought and replayed segment.
-    void MakeVertexConnection(const VertexPair& pairOfVertex);
+    void MakeVertexConnection(const VertexPair& pairOfVertex) override;
     // A cleared flower zone's lines, in the order they were made, are redrawn in the default
     // style; a zone with none is left alone.
-    void ReplaceLastFlowerConnection(Vertex* flowerZone);
+    void ReplaceLastFlowerConnection(Vertex* flowerZone) override;
     // The growth of one line; the caller hands it to the routine scheduler.
     static Routine DrawGhostConnection(Ref<LineRenderer> line, int32_t pointsCountPerLenght, Vec3 startPoint,
                                        Vec3 endPoint);

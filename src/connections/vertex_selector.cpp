@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "connections/connection_offer.h"
 #include "map/island_graph.h"
 #include "map/path.h"
 #include "map/vertex.h"
@@ -11,8 +12,6 @@
 #include "platform/math.h"
 #include "platform/physics/physics.h"
 #include "progress/store_keys.h"
-#include "ui/ui_connect_popup.h"
-#include "ui/ui_popups.h"
 
 namespace hive {
 
@@ -42,7 +41,7 @@ void VertexSelector::OnCreate() {
 }
 
 void VertexSelector::OnEnable() {
-    if (UIConnectPopup* popup = _uIConnectPopup.get())
+    if (ConnectionOffer* popup = _uIConnectPopup.get())
         _connectionBought = popup->ConnectionBought.Subscribe([this] { OnConnectionBought(); });
 }
 
@@ -90,7 +89,7 @@ void VertexSelector::CheckTouch() {
         ClearPairToLink();
         if (selected) {
             VertexSelected.Raise(selected, hit->point);
-            if (UIPopups* popups = UIPopups::Instance) popups->ClosePopup();
+            OfferLeft.Raise();
         }
         return;
     }
@@ -141,14 +140,12 @@ void VertexSelector::PricePair(Vertex* start, Vertex* end) {
 
     const Vec3 position =
         (start->transform().position() + end->transform().position()) * 0.5f + Vec3(0, 1, 0);
-    if (UIPopups* popups = UIPopups::Instance) popups->ShowConnectionPopup(position, price);
+    ConnectionPriced.Raise(position, price);
 }
 
 void VertexSelector::ReleaseVertex(bool hasPairToLink) {
     VertexSelectReleased.Raise();
-    if (hasPairToLink) {
-        if (UIPopups* popups = UIPopups::Instance) popups->TryMakeConnection();
-    }
+    if (hasPairToLink) OfferTaken.Raise();
     // Whatever was priced has been bought or refused now; a later ConnectionBought that this
     // release did not ask for must not build it again.
     _preparingPairsToLink.clear();

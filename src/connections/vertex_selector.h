@@ -14,6 +14,7 @@
 // already been switched off in the very frame a drag first rests on a node.
 #include <vector>
 
+#include "map/connection_input.h"
 #include "map/vertex.h"
 #include "map/vertex_pair.h"
 #include "platform/camera/camera.h"
@@ -21,10 +22,10 @@
 
 namespace hive {
 
+class ConnectionOffer;
 class IslandGraph;
-class UIConnectPopup;
 
-class VertexSelector : public Component {
+class VertexSelector : public Component, public ConnectionInput {
     HIVE_COMPONENT(VertexSelector)
   public:
     static constexpr int kExecutionOrder = -200;
@@ -36,12 +37,17 @@ class VertexSelector : public Component {
     // Every frame of a drag in which the finger is over a collider that is not a node: the
     // start node and the world point under the finger.
     Event<Vertex*, Vec3> VertexSelected;
-    // Every frame of a drag in which the finger is over a node, the start node included.
-    Event<Vertex*, Vertex*> TwoVertexSelected;
+    // (ConnectionInput) Every frame of a drag in which the finger is over a node, the start node
+    // included: TwoVertexSelected. One bought segment, in segment order: VertexConnected.
     // All fingers lifted while a drag was on.
     Event<> VertexSelectReleased;
-    // One bought segment, in segment order.
-    Event<VertexPair> VertexConnected;
+
+    // What the connection popup shows, raised where the selector used to call it: a pair priced
+    // (the popup stands at the point), the finger left the nodes (the popup closes), and the
+    // finger lifted on a priced pair (the popup buys it if the honey covers the price).
+    static inline Event<Vec3, int32_t> ConnectionPriced;
+    static inline Event<> OfferLeft;
+    static inline Event<> OfferTaken;
 
     void Reflect(FieldVisitor& v) override;
     // Takes the camera and the stored price factor.
@@ -65,7 +71,7 @@ class VertexSelector : public Component {
     Camera* MainCamera();
 
     Ref<IslandGraph> _islandGraph;
-    Ref<UIConnectPopup> _uIConnectPopup;
+    Ref<ConnectionOffer> _uIConnectPopup;
     Ref<Camera> _mainCamera;
     Ref<Vertex> _selectedVertex;
     VertexPair _pairToLink;

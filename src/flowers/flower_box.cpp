@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "bees/beehive.h"
-#include "bees/resource_item.h"
 #include "flowers/petal_paint.h"
 #include "platform/input/tap_selectable.h"
 #include "platform/physics/collider.h"
@@ -180,13 +178,13 @@ void FlowerBox::AssignMaterial(ZoneColor zoneColor) {
     _petalMaterial = Engine::Current().resources().Load<MaterialAsset>("Petal_" + ZoneColorName(zoneColor));
 }
 
-ResourceItem* FlowerBox::PickResource() {
+PooledObject* FlowerBox::PickResource() {
     ReduceFlowerNumber();
     PoolStorage* pools = PoolStorage::Instance;
     PooledObject* piece = pools ? pools->GetFlowerPiece() : nullptr;
     if (!piece) return nullptr;
     PaintFirstMeshBelow(piece->gameObject(), _petalMaterial);
-    return piece->GetComponent<ResourceItem>();
+    return piece;
 }
 
 void FlowerBox::ReduceFlowerNumber() {
@@ -224,9 +222,9 @@ void FlowerBox::DestroyFlowerBox() {
 
     // The hive binds its tap when it takes its node, so the tap comes first.
     if (!GetComponent<TapSelectable>()) AddComponent<TapSelectable>();
-    Beehive* hive = AddComponent<Beehive>();
-    hive->SetupVertex(_vertex.get());
-    hive->SetupData(_zoneColor);
+    if (const ComponentType* heirType = ComponentRegistry::Find(kClearedZoneBecomes))
+        if (auto* heir = dynamic_cast<IClearedZoneHeir*>(gameObject().AddComponent(*heirType)))
+            heir->TakeOverNode(_vertex.get(), _zoneColor);
     if (Vertex* vertex = _vertex.get()) vertex->ChangeVertexType(VertexType::Beehive);
 
     if (BoxCollider* collider = OwnCollider(*this)) {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "bees/resourcable.h"
 #include "flowers/flowers_storage.h"
+#include "map/node_occupant.h"
 #include "map/vertex.h"
 #include "map/zone.h"
 #include "map/zone_color.h"
@@ -35,8 +35,19 @@
 namespace hive {
 
 class Flower;
+class PooledObject;
 
-class FlowerBox final : public Component, public IResourcable {
+// What a cleared zone becomes: the beehive, which stands above the flowers and is added by its
+// registered type name (FlowerBox::kClearedZoneBecomes). It takes the node and the zone's colour
+// before the node changes type, so the re-planning that follows counts it.
+class IClearedZoneHeir {
+  public:
+    static constexpr const char* kTypeName = "IClearedZoneHeir";
+    virtual ~IClearedZoneHeir() = default;
+    virtual void TakeOverNode(Vertex* vertex, ZoneColor zoneColor) = 0;
+};
+
+class FlowerBox final : public Component, public INodeOccupant {
     HIVE_COMPONENT(FlowerBox)
   public:
     // Before every other component: see the header comment.
@@ -45,6 +56,8 @@ class FlowerBox final : public Component, public IResourcable {
     static constexpr float kCoverCloseSeconds = 0.5f;
     static constexpr float kBuyTipScale = 1.2f;
     static constexpr float kBuyTipSeconds = 0.5f;
+    // The component type a cleared zone adds to its node (an IClearedZoneHeir).
+    static constexpr const char* kClearedZoneBecomes = "Beehive";
 
     // The player bought the zone: the keys are taken, the zone is about to open. Not raised for
     // zones bought in the scene or by the replay.
@@ -72,9 +85,10 @@ class FlowerBox final : public Component, public IResourcable {
     bool IsMined() const { return _isMined; }
 
     // One piece for a bee at the zone: the count goes down (and is stored), and a flower piece
-    // in the zone's petal colour comes from the pool. The piece that takes the count to 0 clears
-    // the zone; pieces after it take the count below 0 without clearing it again.
-    ResourceItem* PickResource() override;
+    // in the zone's petal colour comes from the pool (null when the island has none). The piece
+    // that takes the count to 0 clears the zone; pieces after it take the count below 0 without
+    // clearing it again.
+    PooledObject* PickResource();
     // The flower a bee entering the zone from that point flies to (null when none stands).
     Flower* GetRandomFlower(Vec3 beePosition);
     // One petal of that flower, for each piece taken.
@@ -96,12 +110,18 @@ class FlowerBox final : public Component, public IResourcable {
     // The lock on the cover, which shakes when a drag is refused for this zone.
     UiImage* Locker() const { return _closedZoneLocker.get(); }
 
-  protected:
-    // Every write to the save log goes through here: "bought " or "destroyed " + the zone's name.
-    virtual void LogBoughtZone();
-    virtual void LogDestroyedZone();
+    // INodeOccupant: bought zones take connections; a cleared one leaves the say to its hive.
+    std::optional<bool> AcceptsConnectionEnd(const Vertex&) const override {
+        if (_isMined) return std::nullopt;
+        return _isBought;
+    }
+    hive::Zone* ZoneUnlocked() const override { return GetZone(); }
 
   private:
+    // Every write to the save log goes through here: "bought " or "destroyed " + the zone's name.
+    void LogBoughtZone();
+    void LogDestroyedZone();
+
     void OnCheckNeighbours(FlowerBox* flowerBox);
     void EvaluateNeighbours();
     bool AllNeighboursOpen() const;

@@ -4,10 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "bees/beehive.h"
-#include "flowers/flower_box.h"
+#include "map/node_occupant.h"
 #include "platform/math.h"
-#include "progress/save_load_system.h"
 
 namespace hive {
 
@@ -52,7 +50,7 @@ void IslandGraph::OnDisable() {
 void IslandGraph::SubscribeToSelector() {
     // The vertex selector is the only source of dragged and bought pairs in play. An island without
     // one still takes replays.
-    VertexSelector* selector = _vertexSelector.get();
+    ConnectionInput* selector = _vertexSelector.get();
     if (!selector) return;
     _twoVertexSelectedSubscription = selector->TwoVertexSelected.Subscribe(
         [this](Vertex* vertex1, Vertex* vertex2) { OnTwoVertexSelected(vertex1, vertex2); });
@@ -128,12 +126,12 @@ bool IslandGraph::CheckClosedZoneIntersection(const VertexPair& pairOfVertex) co
 }
 
 bool IslandGraph::IsOpenEnd(const Vertex& node) const {
-    // Flower zones (open once bought) and hives (open while selectable) decide here; a node that
-    // carries neither is always open. The flower zone's test comes first: a cleared zone has lost its
-    // FlowerBox and gained a selectable hive.
-    if (const FlowerBox* zone = node.GetComponent<FlowerBox>(); zone && !zone->IsMined())
-        return zone->IsBought();
-    if (node.GetComponent<Beehive>()) return node.IsSelectable();
+    // Flower zones (open once bought) and hives (open while selectable) decide, in the order they
+    // came to the node; a node that carries neither is always open. A cleared zone still stands
+    // on its node until the frame ends, beside its new hive, and leaves the answer to the hive.
+    for (const auto& component : node.gameObject().components())
+        if (const auto* occupant = dynamic_cast<const INodeOccupant*>(component.get()))
+            if (const std::optional<bool> open = occupant->AcceptsConnectionEnd(node)) return *open;
     return true;
 }
 
@@ -321,20 +319,19 @@ void IslandGraph::ReplaceLastFlowerConnection(Vertex* flowerZone) {
 // ---------------------------------------------------------------- the game's other parts
 
 void IslandGraph::LogConnection(const VertexPair& pairOfVertex) {
-    if (SaveLoadSystem* save = SaveLoadSystem::Instance) save->SaveConnection(pairOfVertex);
+    ConnectionBought.Raise(pairOfVertex);
 }
 
 void IslandGraph::DrawLine(const VertexPair& pairOfVertex) {
-    if (ConnectionSpawner* spawner = _connectionSpawner.get()) spawner->MakeVertexConnection(pairOfVertex);
+    if (IConnectionLines* lines = _connectionSpawner.get()) lines->MakeVertexConnection(pairOfVertex);
 }
 
 void IslandGraph::RedrawFlowerLines(Vertex& flowerZone) {
-    if (ConnectionSpawner* spawner = _connectionSpawner.get())
-        spawner->ReplaceLastFlowerConnection(&flowerZone);
+    if (IConnectionLines* lines = _connectionSpawner.get()) lines->ReplaceLastFlowerConnection(&flowerZone);
 }
 
 void IslandGraph::ShowPreview(const std::vector<Ref<Vertex>>& segments) {
-    if (ConnectionPreparing* preview = _connectionPreparing.get()) preview->TwoVertexSelected(segments);
+    if (IConnectionPreview* preview = _connectionPreparing.get()) preview->TwoVertexSelected(segments);
 }
 
 // ---------------------------------------------------------------- routes

@@ -5,7 +5,8 @@
 // built, accepts bought and replayed connections, keeps the list of linked nodes, rebuilds the
 // weighted graph after every accepted connection and answers the hives' route questions.
 //
-// One accepted connection, in this order: the save log records it (not for a replay), its line
+// One accepted connection, in this order: ConnectionBought lets the save log record it (not for
+// a replay), its line
 // starts to grow, both ends join the linked list, the first end's VertexLinked fires with the
 // second and then the second's with the first (a hive there spawns its bee), the weight goes into
 // the matrix, the graph is rebuilt, and every linked node raises CheckLinkedVertexAction, in the
@@ -25,9 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "connections/connection_preparing.h"
-#include "connections/connection_spawner.h"
-#include "connections/vertex_selector.h"
+#include "map/connection_input.h"
+#include "map/connection_view.h"
 #include "map/graph.h"
 #include "map/path.h"
 #include "map/route_cache.h"
@@ -40,6 +40,10 @@ namespace hive {
 class IslandGraph : public Component {
     HIVE_COMPONENT(IslandGraph)
   public:
+    // A connection bought in play was accepted, before anything else of it happens: the save log
+    // records it. A replayed one raises nothing.
+    static inline Event<VertexPair> ConnectionBought;
+
     // True only while a connection from the save log is being applied.
     bool isLoadConnection = false;
 
@@ -134,10 +138,11 @@ class IslandGraph : public Component {
     // Where this manager reaches parts of the game that live elsewhere. Each call goes through one
     // of these, so those parts plug in here and nowhere else.
 
-    // Whether a connection may end at node (rule 2 of IsCorrectConnection): a flower zone that has
-    // not been cleared must be bought, a hive must be selectable, anything else is open.
+    // Whether a connection may end at node (rule 2 of IsCorrectConnection): what stands on the node
+    // answers (a flower zone that has not been cleared must be bought, a hive must be selectable);
+    // a node with nothing on it is open.
     virtual bool IsOpenEnd(const Vertex& node) const;
-    // The save log's connection entry.
+    // The save log's connection entry: raises ConnectionBought.
     virtual void LogConnection(const VertexPair& pairOfVertex);
     // The line spawner draws the accepted connection.
     virtual void DrawLine(const VertexPair& pairOfVertex);
@@ -147,7 +152,7 @@ class IslandGraph : public Component {
     virtual void ShowPreview(const std::vector<Ref<Vertex>>& segments);
 
   private:
-    // Subscribes OnTwoVertexSelected and OnVertexConnected to the scene's vertex selector.
+    // Subscribes OnTwoVertexSelected and OnVertexConnected to the scene's connection input.
     void SubscribeToSelector();
 
     void Initialise();
@@ -184,9 +189,9 @@ class IslandGraph : public Component {
     float Weight(int32_t i, int32_t j) const { return _graphMatrix[static_cast<size_t>(i) * _nodeCount + j]; }
 
     float _maxAngleBetweenVertexes = 0;
-    Ref<VertexSelector> _vertexSelector;
-    Ref<ConnectionSpawner> _connectionSpawner;
-    Ref<ConnectionPreparing> _connectionPreparing;
+    Ref<ConnectionInput> _vertexSelector;
+    Ref<IConnectionLines> _connectionSpawner;
+    Ref<IConnectionPreview> _connectionPreparing;
     std::vector<Ref<Vertex>> _vertexes;
 
     bool _initialised = false;

@@ -1,7 +1,7 @@
 #include "map/vertex.h"
 
-#include "flowers/flower_box.h"
 #include "map/island_graph.h"
+#include "map/node_occupant.h"
 #include "map/zone.h"
 
 namespace hive {
@@ -10,11 +10,11 @@ HIVE_REGISTER_COMPONENT(Vertex);
 
 namespace {
 
-// The zone a flower zone opens when it is cleared: the FlowerBox on the same object names it. A node
-// without one (a hand-made scene) simply has no zone.
+// The zone a flower zone opens when it is cleared: the flower zone standing on the node names it. A
+// node without one (a hand-made scene) simply has no zone.
 hive::Zone* ZoneUnlockedBy(const Vertex& flowerZone) {
-    const FlowerBox* box = flowerZone.GetComponent<FlowerBox>();
-    return box ? box->GetZone() : nullptr;
+    const INodeOccupant* occupant = flowerZone.GetComponent<INodeOccupant>();
+    return occupant ? occupant->ZoneUnlocked() : nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "map/zone.h"
 
-#include "bees/beehive.h"
+#include "map/node_occupant.h"
 #include "map/vertex.h"
 
 namespace hive {
@@ -9,10 +9,10 @@ HIVE_REGISTER_COMPONENT(Zone);
 
 namespace {
 
-// Raises the hive of a node that has just been revealed; a node of the zone without a hive has
-// nothing to show.
+// Tells what stands on a node just revealed (its hive rises); a bare node has nothing to show.
 void ShowBeehiveModelOn(Vertex& vertex) {
-    if (Beehive* hive = vertex.GetComponent<Beehive>()) hive->ShowBeehiveModel();
+    for (const auto& component : vertex.gameObject().components())
+        if (auto* occupant = dynamic_cast<INodeOccupant*>(component.get())) occupant->OnZoneRevealed();
 }
 
 }  // namespace

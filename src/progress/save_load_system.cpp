@@ -39,6 +39,10 @@ void SaveLoadSystem::Reflect(FieldVisitor& v) {
 
 void SaveLoadSystem::OnCreate() {
     Instance = this;
+    // The graph says when a bought connection is accepted, first of all its effects.
+    _connectionBought = IslandGraph::ConnectionBought.Subscribe([this](const VertexPair& pair) {
+        if (Instance == this) SaveConnection(pair);
+    });
     if (Button* button = _reloadButton.get())
         _reloadClicked = button->onClick.Subscribe([this] { OnReloadPressed(); });
     ShowReloadHint(false);
@@ -46,6 +50,7 @@ void SaveLoadSystem::OnCreate() {
 
 void SaveLoadSystem::OnDestroy() {
     _reloadClicked.Reset();
+    _connectionBought.Reset();
     if (_wipeWhenUnloaded) WipeKeepingProgress(false);
     // Calls that come after the scene is gone (a test's next scene without a save) find none,
     // rather than a system that no longer exists.

@@ -104,6 +104,7 @@ class SaveLoadSystem : public Component {
     bool _wipeWhenUnloaded = false;
     double _reloadAskedAt = -1;  // unscaled time of the first tap; -1 when not asking
     Subscription _reloadClicked;
+    Subscription _connectionBought;
 };
 
 }  // namespace hive

@@ -4,6 +4,7 @@
 // buys the connection if the honey is there.
 #include <cstdint>
 
+#include "connections/connection_offer.h"
 #include "platform/engine.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
@@ -11,11 +12,10 @@
 
 namespace hive {
 
-class UIConnectPopup : public Component, public IPopup {
+class UIConnectPopup : public Component, public IPopup, public ConnectionOffer {
     HIVE_COMPONENT(UIConnectPopup)
   public:
-    // The price has been taken from the honey.
-    Event<> ConnectionBought;
+    // ConnectionBought (ConnectionOffer): the price has been taken from the honey.
 
     void Reflect(FieldVisitor& v) override {
         v("_availibleColor", _availibleColor);

@@ -1,8 +1,9 @@
 #include "ui/ui_popups.h"
 
 #include <algorithm>
-#include "bees/beehive.h"
 
+#include "bees/beehive.h"
+#include "connections/vertex_selector.h"
 #include "platform/camera/screen.h"
 #include "platform/routine/routine_service.h"
 #include "platform/ui/canvas.h"
@@ -22,6 +23,19 @@ void UIPopups::Reflect(FieldVisitor& v) {
 
 void UIPopups::OnCreate() {
     Instance = this;
+    // The map asks for the popups by raising these; only the current scene's host answers.
+    _priced = VertexSelector::ConnectionPriced.Subscribe([this](Vec3 point, int32_t cost) {
+        if (Instance == this) ShowConnectionPopup(point, cost);
+    });
+    _left = VertexSelector::OfferLeft.Subscribe([this] {
+        if (Instance == this) ClosePopup();
+    });
+    _taken = VertexSelector::OfferTaken.Subscribe([this] {
+        if (Instance == this) TryMakeConnection();
+    });
+    _upgradeMenu = Beehive::UpgradeMenuOpened.Subscribe([this](Beehive* hive) {
+        if (Instance == this && hive) ShowUpgradePopup(hive->transform().position() + Vec3(0, 3, 0), hive);
+    });
 }
 
 void UIPopups::Start() {
@@ -29,6 +43,10 @@ void UIPopups::Start() {
 }
 
 void UIPopups::OnDestroy() {
+    _priced.Reset();
+    _left.Reset();
+    _taken.Reset();
+    _upgradeMenu.Reset();
     if (Instance == this) Instance = nullptr;
 }
 

@@ -58,6 +58,10 @@ class UIPopups : public Component {
     Ref<Button> _closePopupBGButton;
     Ref<GameObject> _currentPopup;
     RoutineHandle _connectionPlacement;
+    Subscription _priced;
+    Subscription _left;
+    Subscription _taken;
+    Subscription _upgradeMenu;
     RoutineHandle _upgradePlacement;
 };
 

@@ -162,7 +162,9 @@ TEST_F(BoughtZoneTest, ABeeOfCapacityThreeTakesTheLastPieceAndTheZoneBecomesAHiv
 
     Flower* chosen = zone->GetRandomFlower(At("H"));
     for (int i = 0; i < 3; ++i) {
-        ResourceItem* piece = zone->PickResource();
+        PooledObject* pooled = zone->PickResource();
+        ASSERT_NE(pooled, nullptr);
+        ResourceItem* piece = pooled->GetComponent<ResourceItem>();
         ASSERT_NE(piece, nullptr);
         EXPECT_EQ(piece->GetResourceType(), ResourceType::Flowers);
         EXPECT_EQ(piece->transform()
