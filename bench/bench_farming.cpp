@@ -7,9 +7,11 @@
 //
 //   BM_FarmingFrame/10000: one engine frame per iteration, once the bees, brought in over 5 s so
 //     that their trips end at an even pace, have flown for 10 s more. ns_per_frame: time of a frame.
-//     allocs_per_frame: heap allocations per frame, counted by the replaced global operator new below.
+//     allocs_per_frame: heap allocations per frame, counted at the C allocator (allocation_counter.h).
 //     trips_per_frame: trips that ended per frame (each a pick-up or a delivery). /1000 is the same island
 //     with 10 bees a hive, small enough to stay in the caches: the gap between the two is what memory costs.
+//     /100000, 1,000 bees a hive, is far past the caches. ns_per_bee: a frame's time per bee; the
+//     three should read alike, a crowd costing no more a bee than a few.
 
 #include <benchmark/benchmark.h>
 
@@ -211,6 +213,10 @@ double Nanoseconds(std::chrono::steady_clock::duration d) {
 
 void BM_FarmingFrame(benchmark::State& state) {
     const int bees = static_cast<int>(state.range(0));
+    if (!AllocationCounterSeesAll()) {
+        state.SkipWithError("the allocation counter misses a way of allocating");
+        return;
+    }
     Farm farm(bees);
     if (!farm.error.empty()) {
         state.SkipWithError(farm.error.c_str());
@@ -242,12 +248,13 @@ void BM_FarmingFrame(benchmark::State& state) {
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["ns_per_frame"] = ns / frames;
+    state.counters["ns_per_bee"] = ns / (frames * bees);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     state.counters["trips_per_frame"] = static_cast<double>(trips) / frames;
     state.counters["bees"] = farm.population;
     if (cleared != 0 || farm.population != bees) state.SkipWithError("the island is not the one described");
 }
-BENCHMARK(BM_FarmingFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FarmingFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace hive

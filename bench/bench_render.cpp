@@ -7,8 +7,8 @@
 //  - BM_RenderDrawList: the renderer alone on an equivalent hand-made draw list.
 // `draw_calls` counts the renderer's own glDraw* calls; glFinish makes the times the ones
 // the (software) rasteriser needs. `allocs_per_frame` counts heap allocations in the step
-// once warm (by the operator new of allocation_counter.h; the driver's C allocations are not
-// seen).
+// once warm, counted at the C allocator (allocation_counter.h): the GL driver's own, from any
+// of its threads, are among them.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -327,6 +327,10 @@ void MoveBees(SceneIsland& island, int frameIndex) {
 }
 
 void BM_RenderFrame(benchmark::State& state) {
+    if (!AllocationCounterSeesAll()) {
+        state.SkipWithError("the allocation counter misses a way of allocating");
+        return;
+    }
     auto context = OffscreenGlContext::Create(720, 1280);
     if (!context) {
         state.SkipWithError("no offscreen OpenGL ES 3 context");

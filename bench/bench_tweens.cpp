@@ -3,7 +3,7 @@
 //
 //   BM_TweenUpdate: one engine frame per iteration with every tween playing.
 //     ns_per_tween: time per tween per frame. allocs_per_frame: heap allocations per frame once
-//     warm, counted by the replaced global operator new below.
+//     warm, counted at the C allocator (allocation_counter.h).
 //   BM_TweenStart: making the tweens and their first frame, in which each takes its start value.
 //     ns_per_tween: time per tween for both.
 //   BM_TweenLimit: what the same work costs at the least: a structure-of-arrays loop with the same
@@ -55,6 +55,10 @@ double Nanoseconds(std::chrono::steady_clock::duration d) {
 
 void BM_TweenUpdate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    if (!AllocationCounterSeesAll()) {
+        state.SkipWithError("the allocation counter misses a way of allocating");
+        return;
+    }
     Crowd crowd(count);
     crowd.StartAll();
     for (int i = 0; i < 3; ++i) crowd.engine.Step();  // started, storage settled
