@@ -251,7 +251,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
     if (parent) {
         g->transform().SetParent(parent, false);
     } else {
-        scene->_roots.push_back(g);
+        scene->AddRoot(g);
     }
     ApplyActivation(g);
     return g;
@@ -318,7 +318,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
     if (parent) {
         copy->transform().SetParent(parent, false);
     } else {
-        scene->_roots.push_back(copy);
+        scene->AddRoot(copy);
     }
     ApplyActivation(copy);
     return copy;
@@ -390,14 +390,7 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
             unlinkFromRoots.insert(object);
         }
     }
-    if (!unlinkFromRoots.empty()) {
-        for (GameObject* object : unlinkFromRoots) {
-            auto& roots = object->scene()->_roots;
-            roots.erase(std::remove_if(roots.begin(), roots.end(),
-                                       [&](GameObject* g) { return unlinkFromRoots.count(g) != 0; }),
-                        roots.end());
-        }
-    }
+    for (GameObject* object : unlinkFromRoots) object->scene()->RemoveRoot(object);
     for (GameObject* object : tops) {
         Transform* p = object->transform().parent();
         if (p && p->gameObject()._destroyPending) continue;  // freed by its parent
@@ -545,7 +538,7 @@ bool Engine::LoadSceneFromJson(const std::string& json, const std::string& name,
 
 void Engine::UnloadScene() {
     if (!_scene) return;
-    std::vector<GameObject*> roots = _scene->_roots;
+    std::vector<GameObject*> roots = _scene->roots();
     DestroyTrees(roots);
     _scene.reset();
     _destroys.clear();
@@ -563,7 +556,7 @@ bool Engine::AdoptScene(std::unique_ptr<Scene> scene, std::vector<GameObject*> r
         CollectPreOrder(root, all);
         for (GameObject* g : all) g->_scene = _scene.get();
     }
-    _scene->_roots = roots;
+    _scene->SetRoots(roots);
     ApplyActivation(roots);
     return true;
 }

@@ -129,6 +129,7 @@ class GameObject : public Object {
     Transform _transform;
     std::vector<std::unique_ptr<Component>> _components;
     Scene* _scene = nullptr;
+    uint32_t _rootIndex = 0;  // its place in its scene's roots, while it is one
     bool _activeSelf = true;
     bool _activeInHierarchy = false;
     bool _destroyPending = false;

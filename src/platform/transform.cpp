@@ -186,15 +186,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto& list = _parent->_children;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     } else if (scene) {
-        auto& roots = scene->_roots;
-        roots.erase(std::remove(roots.begin(), roots.end(), _owner), roots.end());
+        scene->RemoveRoot(_owner);
     }
     _parent = newParent;
     detail::TransformStore::Get().SetParent(_index, _parent ? _parent->_index : detail::kNoTransform);
     if (_parent) {
         _parent->_children.push_back(this);
     } else if (scene) {
-        scene->_roots.push_back(_owner);
+        scene->AddRoot(_owner);
     }
 
     if (worldPositionStays) {

@@ -178,6 +178,39 @@ TEST(LifeCycle, FirstSceneLoadRunsAllCreatesThenAllEnablesInHierarchyOrder) {
                                                  "A1.OnEnable", "B.OnEnable"}));
 }
 
+// Roots leave by the hundred (a pool handing out its first copies), come back, are destroyed:
+// the rest keep their order, and each is still found and unlinked as one.
+TEST(LifeCycle, RootsKeepTheirOrderAsManyLeaveAndReturn) {
+    TestGame game;
+    Engine& engine = game.engine();
+    GameObject* folder = engine.CreateObject("Folder");
+    std::vector<GameObject*> expected{folder};
+    std::vector<GameObject*> moved;
+    for (int i = 0; i < 300; ++i) {
+        GameObject* g = engine.CreateObject(Str("R", i));
+        if (i % 3 == 0) {
+            moved.push_back(g);
+        } else {
+            expected.push_back(g);
+        }
+    }
+    for (GameObject* g : moved) g->transform().SetParent(&folder->transform(), false);
+    // Back to the roots: at the end, in the order they come back.
+    for (size_t i = 0; i < moved.size(); i += 10) {
+        moved[i]->transform().SetParent(nullptr, false);
+        expected.push_back(moved[i]);
+    }
+    engine.DestroyImmediate(expected[5]);
+    expected.erase(expected.begin() + 5);
+    EXPECT_EQ(engine.activeScene()->roots(), expected);
+    EXPECT_EQ(expected.back()->transform().siblingIndex(), expected.size() - 1);
+    EXPECT_EQ(engine.activeScene()->FindPath("/R4"), expected[3]);
+    // Leaving again after the list was read (and squeezed) still finds its own place.
+    expected[1]->transform().SetParent(&folder->transform(), false);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(engine.activeScene()->roots(), expected);
+}
+
 TEST(LifeCycle, ReparentingKeepsOrResetsTheWorldPlacement) {
     TestGame game;
     GameObject* parent = game.engine().CreateObject("P");
