@@ -47,7 +47,8 @@ test: format-check dev
 	$(MAKE) web-test
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
-# Levels 1 to 9 with the autoplayer and the simulated player: docs/balance.md and its plots.
+# Levels 1 to 12 with the autoplayer (seed 7) and the simulated player: docs/balance.md and its plots;
+# fails when a level is stuck or a later round takes more than 1.5 times the third island.
 balance: release
 	@scripts/install-deps balance
 	scripts/balance-report build/release/hive-isles

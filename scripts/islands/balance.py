@@ -351,6 +351,10 @@ class Sim:
         return None
 
 
+def capped(island, koeff):
+    return koeff if island.koeff_cap is None else min(koeff, island.koeff_cap)
+
+
 def play_all(islands, log=False, limit=7200.0, dt=0.1, first_connection_rule=True):
     """Plays the islands in a row, each with what the one before left. With the first-connection
     rule the next-island button asks, beside its own price, for what the next island's cheapest
@@ -360,12 +364,13 @@ def play_all(islands, log=False, limit=7200.0, dt=0.1, first_connection_rule=Tru
     for i, island in enumerate(islands):
         if log:
             print("== %s (%s)" % (island.name, island.title))
-        sim = Sim(island, honey, keys, koeff, log=log)
+        # A new island starts with the factor carried over, at most at the island's cap.
+        sim = Sim(island, honey, keys, capped(island, koeff), log=log)
         done = sim.run(limit=limit, dt=dt)
         if done is not None and first_connection_rule and i + 1 < len(islands):
             # The factor no longer changes once the island is done, so the next island's first
             # price is known now; the player farms on until it is held.
-            ahead = Sim(islands[i + 1], koeff=sim.koeff).first_connection_price()
+            ahead = Sim(islands[i + 1], koeff=capped(islands[i + 1], sim.koeff)).first_connection_price()
             if sim.honey < ahead:
                 done = sim.run(limit=limit, dt=dt, need=ahead)
         results.append((island, sim, done))

@@ -233,7 +233,25 @@ def petal_parts():
     return [("Sphere", (0, 0, 0.16), (0.17, 0.05, 0.3), WHITE)]
 
 
+FINALE_GOLD = "#FFC928FF"
+
+
+def crown_parts():
+    """Over the island's last zone, whatever its colour: a gold crown, a shape no colour has."""
+    parts = [("Cylinder", (0, 3.3, 0), (1.5, 0.4, 1.5), FINALE_GOLD),
+             ("Cylinder", (0, 3.12, 0), (1.56, 0.08, 1.56), "#C8871CFF")]
+    for k in range(5):
+        a = 2 * math.pi * k / 5
+        x, z = 0.62 * math.cos(a), 0.62 * math.sin(a)
+        parts.append(("Cone", (round(x, 3), 3.8, round(z, 3)), (0.42, 0.75, 0.42), FINALE_GOLD))
+        parts.append(("Sphere", (round(x, 3), 4.22, round(z, 3)), (0.18, 0.18, 0.18), "#FFF2B0FF"))
+    # A gold ring on the ground round the zone's outline.
+    parts.append(("Cylinder", (0, 0.003, 0), (5.0, 0.01, 5.0), FINALE_GOLD))
+    return parts
+
+
 PROP_MESHES = {
+    "FinaleCrown": crown_parts(),
     "Tree": [("Cylinder", (0, 0.4, 0), (0.28, 0.8, 0.28), "#8A5A33FF"),
              ("Sphere", (0, 1.35, 0), (1.5, 1.3, 1.5), "#4E9A3CFF"),
              ("Sphere", (0.35, 1.7, 0.2), (0.9, 0.8, 0.9), "#5FAE47FF")],
@@ -569,7 +587,7 @@ def camera_rig(island):
         c("CameraZoom", _cameraToZoom=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=-1.0),
         # The first hives and the zone they farm, whole below the HUD on any screen.
         c("CameraStartView", _camera=Ref("/CameraRig/MainCamera", "Camera"), _hud=Ref("/Hud", "Canvas"),
-          _targets=start_area(island), _padding=2.6, _height=2.8, _hudTop=230.0, _margin=30.0),
+          _targets=start_area(island), _padding=2.6, _height=2.8, _hudTop=285.0, _margin=30.0),
     ], children=[obj("MainCamera", pos=offset, rot=(CAMERA_PITCH, 0, 0), comps=[
         c("Camera", _orthographicSize=island.camera_size, _nearClipPlane=1.0, _farClipPlane=200.0, _isMain=True)])])
 
@@ -598,7 +616,8 @@ def zone_canvas(island, zone, nums):
                                             image(WHITE, sprite="icon_key", raycast=False)])]),
             obj("BuyTip", active=False, comps=[rect(size=(130, 130), pos=(0, 240)),
                                               image("#FFF27AFF", sprite="icon_tip", raycast=False)]),
-        ]),
+        ] + ([obj("Crown", comps=[rect(size=(150, 150), pos=(130, 130)),
+                                  image(FINALE_GOLD, sprite="icon_crown", raycast=False)])] if zone.n == 14 else [])),
         # Shown while the zone is bought: the pieces left.
         obj("Line", comps=[rect(size=(340, 70), pos=(0, 250)), image("#00000080", sprite="panel_pill", raycast=False)],
             children=[
@@ -647,7 +666,7 @@ def zone_node(island, zone, nums):
             obj("Tuft_2", pos=(1.8, 0, -1.8), comps=[renderer(mesh="Tuft")]),
         ]),
         zone_canvas(island, zone, nums),
-    ])
+    ] + ([obj("Finale", comps=[renderer(mesh="FinaleCrown")])] if zone.n == 14 else []))
 
 
 def pool_storage():
@@ -673,13 +692,39 @@ def next_first_connection(island):
     as zone ratio times length, before the price factor: the next-island button asks for at least
     this much times the factor, so nobody arrives without the honey for a first bee."""
     import balance  # it builds on this module
-    i = ISLANDS.index(island)
     # From level 4 on every level is the first island again: its button may lead to the second
     # island (level 1) or to itself, and asks for the dearer of the two.
+    return round(max(balance.Sim(f).first_connection_base() for f in following_islands(island)), 4)
+
+
+def following_islands(island):
+    """The islands the next-island button may lead to: the next one, and from level 4 on (every
+    level played on the first island) the first island itself."""
+    i = ISLANDS.index(island)
     following = [ISLANDS[i + 1]] if i + 1 < len(ISLANDS) else [ISLANDS[0]]
     if i == 0:
         following.append(ISLANDS[0])
-    return round(max(balance.Sim(f).first_connection_base() for f in following), 4)
+    return following
+
+
+def next_koeff_cap(island):
+    """The highest price factor the next island can start with: the dearer of the caps of the
+    islands the button may lead to."""
+    return max(f.koeff_cap for f in following_islands(island))
+
+
+def is_last_island(island):
+    return ISLANDS.index(island) == len(ISLANDS) - 1
+
+
+def switcher_screens(island):
+    f = {"_islandTitle": island.title, "_roundLabel": Ref("/Hud/Goal/Round", "Text")}
+    if is_last_island(island):
+        f.update(_closingScreen="/Hud/Closing", _closingGoOn=Ref("/Hud/Closing/Box/GoOn", "Button"),
+                 _closingTime=Ref("/Hud/Closing/Box/Time/Value", "Text"),
+                 _closingHoney=Ref("/Hud/Closing/Box/Honey/Value", "Text"),
+                 _closingIslands=Ref("/Hud/Closing/Box/Islands/Value", "Text"))
+    return f
 
 
 def systems(island, vertex_paths):
@@ -690,7 +735,8 @@ def systems(island, vertex_paths):
                               _connectionPreparing=Ref("/Systems/Preview", "ConnectionPreparing"),
                               _vertexes=[Ref(p, "Vertex") for p in vertex_paths])]),
         obj("Selector", comps=[c("VertexSelector", _islandGraph=Ref("/Systems/Graph", "IslandGraph"),
-                                 _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"))]),
+                                 _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"),
+                                 _startKoeffCap=island.koeff_cap)]),
         obj("Preview", comps=[c("ConnectionPreparing", _vertexSelector=sel,
                                 _newConnectionLine=Ref("Ghost", "LineRenderer"), _newConnectionCircle="Marker",
                                 _pointsCountPerLenght=24)],
@@ -716,8 +762,10 @@ def systems(island, vertex_paths):
         obj("Switcher", comps=[c("IslandSwitcher", _nextIslandButton=Ref("/Hud/NextIsland", "Button"),
                                  _nextIslandCost=island.next_island_cost,
                                  _nextIslandFirstConnection=next_first_connection(island),
+                                 _nextIslandKoeffCap=next_koeff_cap(island),
                                  _nextIslandCostText=Ref("/Hud/NextIsland/Cost", "Text"),
-                                 _unavailableColor="#8A8A80FF")]),
+                                 _unavailableColor="#8A8A80FF", **switcher_screens(island)),
+                               c("PlayTotals")]),
         obj("Settings", comps=[c("Settings")]),
         obj("Analytics", comps=[c("AnalyticsEvents")]),
     ]
@@ -779,6 +827,69 @@ def not_enough_tag(pos):
                                                                         colour="#FFF4D0FF")])])
 
 
+CREAM = "#FFF4D0FF"
+
+
+def goal_panel(island):
+    """Under the honey: the island (and its round, from level 4 on) and the zones cleared."""
+    return obj("Goal", comps=[rect(size=(400, 120), anchor=(0, 1), pos=(230, -212)),
+                              image("#3A2A1AB0", sprite="panel_round", raycast=False),
+                              c("UIIslandProgress", _zonesCount=Ref("Zones", "Text"), _flowerZones="/FlowerZones",
+                                _finaleZone="FlowerZone_14", _finaleMarker="Finale", _finaleBanner="/Hud/Finale",
+                                _finaleSound=Ref("/Hud/Finale", "AudioSource"), _bannerSeconds=3.5)], children=[
+        obj("Round", comps=[rect(size=(380, 48), pos=(0, 28)), text(island.title, size=36, colour=CREAM)]),
+        obj("Crown", comps=[rect(size=(56, 56), anchor=(0, 0.5), pos=(62, -24)),
+                            image(FINALE_GOLD, sprite="icon_crown", raycast=False)]),
+        obj("Zones", comps=[rect(size=(300, 60), pos=(30, -24)), text("zones 0/%d" % len(island.zones), size=46)]),
+    ])
+
+
+def finale_banner():
+    # Pops up when the island's last zone is cleared in play.
+    return obj("Finale", active=False, comps=[rect(size=(860, 230), pos=(0, 260)),
+                                              image("#2A1E12EE", sprite="panel_round", raycast=False),
+                                              c("AudioSource", _clip="key_earned", _volume=1.0)], children=[
+        obj("Crown", comps=[rect(size=(120, 120), pos=(0, 62)), image(FINALE_GOLD, sprite="icon_crown", raycast=False)]),
+        obj("Text", comps=[rect(size=(820, 90), pos=(0, -42)), text("Island complete!", size=68, colour=CREAM)]),
+    ])
+
+
+def closing_screen():
+    """After the third island, before the first comes round again: what the three islands took."""
+    def line(name, y, label):
+        return obj(name, comps=[rect(size=(700, 90), pos=(0, y))], children=[
+            obj("Label", comps=[rect(size=(420, 80), anchor=(0, 0.5), pos=(230, 0)),
+                                text(label, size=48, colour=CREAM, align="Left")]),
+            obj("Value", comps=[rect(size=(300, 80), anchor=(1, 0.5), pos=(-160, 0)),
+                                text("0", size=56, align="Right")])])
+    return obj("Closing", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                                               image("#000000A0")], children=[
+        obj("Box", comps=[rect(size=(860, 900)), image("#3A2A1AF2", sprite="panel_round")], children=[
+            obj("Crown", comps=[rect(size=(150, 150), pos=(0, 330)),
+                                image(FINALE_GOLD, sprite="icon_crown", raycast=False)]),
+            obj("Title", comps=[rect(size=(800, 100), pos=(0, 210)), text("All three islands done!", size=62)]),
+            line("Time", 80, "Time played"),
+            line("Honey", -20, "Honey earned"),
+            line("Islands", -120, "Islands finished"),
+            obj("GoOn", comps=[rect(size=(560, 140), pos=(0, -300)), image("#3FAE4AFF", sprite="panel_pill"),
+                               c("Button")],
+                children=[obj("Label", comps=[rect(size=(540, 100)), text("Play on", size=60)])]),
+        ]),
+    ])
+
+
+def pause_layer():
+    return obj("Pause", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                               c("UIPauseLayer", _layer="Layer")], children=[
+        obj("Layer", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)),
+                                          image("#000000A6")], children=[
+            obj("Title", comps=[rect(size=(900, 140), pos=(0, 80)), text("Paused", size=110)]),
+            obj("Hint", comps=[rect(size=(900, 80), pos=(-0, -50)),
+                               text("Tap or press Esc to go on", size=52, colour=CREAM)]),
+        ]),
+    ])
+
+
 def hud(island):
     def panel(name, anchor, pos, icon, value, colour):
         return obj(name, comps=[rect(size=(300, 110), anchor=anchor, pos=pos), image("#3A2A1AB0", sprite="panel_pill")],
@@ -805,6 +916,7 @@ def hud(island):
             _beehiveLevelUp=Choice("LevelUpLabel", "/Hud/Feedback/LevelUpLabel"),
             _keysEarned=Choice("KeysEarnedLabel", "/Hud/Feedback/KeysEarnedLabel"),
             _keysHUD="/Hud/Keys/Icon")]),
+        goal_panel(island),
         obj("HudHandler", comps=[c("UIHudHandler", _uIConnectPopup=Ref("/Hud/ConnectPopup", "UIConnectPopup"),
                                    _honeyCount=Ref("/Hud/Honey/Count", "Text"),
                                    _keysCount=Ref("/Hud/Keys/Count", "Text"))]),
@@ -844,6 +956,9 @@ def hud(island):
             obj("Cost", comps=[rect(size=(540, 60), pos=(0, -40)),
                                text("needs %d honey" % island.next_island_cost, size=40, colour="#FFF4D0FF")])]),
     ]
+    children.append(finale_banner())
+    if is_last_island(island):
+        children.append(closing_screen())
     if island.tutorial:
         def screen(name, hint, hand_from, hand_to=None):
             hand = c("TutorialHand", _from=hand_from, _seconds=1.3, _pause=0.6)
@@ -873,6 +988,8 @@ def hud(island):
                                       children=[obj("Curtain", comps=[rect(size=(6000, 6000)),
                                                                       c("InvertedMaskImage", _color="#1B2A3AFF",
                                                                         _raycastTarget=False)])])]))
+    # Over everything, the opening mask too: a paused game says so.
+    children.append(pause_layer())
     return obj("Hud", comps=[c("Canvas", _renderMode="ScreenSpace", _referenceResolution=[1080, 1920],
                                _matchWidthOrHeight=0.5, _sortingOrder=10)], children=children)
 

@@ -24,7 +24,7 @@ class Zone:
 
 class Island:
     def __init__(self, name, title, land, focus, start, zones, tuning, lagoons=(), camera_size=15.0,
-                 max_radius=24.0, next_island_cost=0, tutorial=False, seed=1):
+                 max_radius=24.0, next_island_cost=0, tutorial=False, seed=1, koeff_cap=None):
         self.name = name
         self.title = title
         self.land = land  # ellipses (x, z, radius x, radius z) whose union is the island
@@ -38,6 +38,11 @@ class Island:
         self.next_island_cost = next_island_cost
         self.tutorial = tutorial
         self.seed = seed
+        # The highest connection price factor the island starts with. The factor grows 3% with
+        # every segment and is carried from island to island; without a cap each round of the
+        # islands would start dearer than the last until one could not be finished. Within the
+        # island it grows as always. Chosen with `make balance` (docs/balance.md).
+        self.koeff_cap = koeff_cap
 
 
 class Tuning:
@@ -73,7 +78,7 @@ class Tuning:
 ISLAND1 = Island(
     name="island1", title="Clover Isle", tutorial=True, seed=11,
     land=[(0, -14, 11, 10), (0, 4, 14.5, 13), (0, 24, 12.5, 13.5)],
-    focus=(0, -6.5), camera_size=15, max_radius=26, next_island_cost=900,
+    focus=(0, -6.5), camera_size=15, max_radius=26, next_island_cost=900, koeff_cap=5.0,
     start=[(-3.5, -15.5), (3.5, -15.5), (0, -19.5)],
     tuning=Tuning(start_ratio=4.0, ratio_step=0.12, pieces=50, pieces_step=0.35, cost_base=2, cost_step=1,
                   flowers=7),
@@ -100,7 +105,7 @@ ISLAND2 = Island(
     name="island2", title="Lavender Atoll", seed=22,
     land=[(0, -14, 14, 9), (-12.5, 8, 8, 17), (12.5, 8, 8, 17), (0, 31, 13, 9)],
     lagoons=[(0, 8, 6.5, 11)],
-    focus=(0, -8.5), camera_size=16, max_radius=30, next_island_cost=1500,
+    focus=(0, -8.5), camera_size=16, max_radius=30, next_island_cost=1500, koeff_cap=3.0,
     start=[(-4, -16.5), (4, -16.5), (0, -20.5), (-8, -18)],
     tuning=Tuning(start_ratio=5.0, ratio_step=0.12, pieces=100, pieces_step=0.3, cost_base=5, cost_step=1.5,
                   flowers=8),
@@ -128,7 +133,7 @@ ISLAND2 = Island(
 ISLAND3 = Island(
     name="island3", title="Amber Reach", seed=33,
     land=[(0, -12, 17, 12), (0, 7, 12.5, 10), (0, 25, 18, 16)],
-    focus=(0, -11.5), camera_size=16, max_radius=34, next_island_cost=3000,
+    focus=(0, -11.5), camera_size=16, max_radius=34, next_island_cost=3000, koeff_cap=8.0,
     start=[(-4, -20), (4, -20), (0, -24), (-9, -17), (9, -17)],
     tuning=Tuning(start_ratio=3.5, ratio_step=0.12, pieces=180, pieces_step=0.25, cost_base=7, cost_step=1.6,
                   flowers=9),

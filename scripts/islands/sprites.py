@@ -164,7 +164,16 @@ def _gear(x, y):
     return (r <= 0.7 or tooth) and r >= 0.28
 
 
+def _crown(x, y):
+    # The island's finale: a band with three points, unlike any colour's shape.
+    band = abs(x) <= 0.8 and -0.62 <= y <= -0.25
+    points = _in_polygon(x, y, [(-0.8, -0.3), (-0.8, 0.55), (-0.4, 0.05), (0, 0.75), (0.4, 0.05), (0.8, 0.55),
+                                (0.8, -0.3)])
+    return band or points
+
+
 PICTURES = {
+    "icon_crown": _crown,
     "icon_circle": SHAPES["circle"],
     "icon_diamond": SHAPES["diamond"],
     "icon_square": SHAPES["square"],

@@ -2,17 +2,32 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/camera/screen.h"
+#include "platform/game_pause.h"
 #include "platform/input/input.h"
 
 namespace hive {
 
 void DeviceBridge::TouchDown(int fingerId, glm::vec2 px) {
+    if (_swallowedFinger == fingerId) return;
+    if (paused()) {
+        // A tap on a game paused in the foreground goes on, and does nothing else.
+        if (_focused && _swallowedFinger < 0) {
+            _swallowedFinger = fingerId;
+            PauseToggled();
+        }
+        return;
+    }
     _engine.Service<Input>().TouchDown(fingerId, px);
 }
 void DeviceBridge::TouchMove(int fingerId, glm::vec2 px) {
+    if (_swallowedFinger == fingerId || paused()) return;
     _engine.Service<Input>().TouchMove(fingerId, px);
 }
 void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) {
+    if (_swallowedFinger == fingerId) {
+        _swallowedFinger = -1;
+        return;
+    }
     _engine.Service<Input>().TouchUp(fingerId, px);
 }
 
@@ -20,17 +35,24 @@ void DeviceBridge::FocusChanged(bool focused) {
     if (focused == _focused) return;  // two losses in a row must not save the paused scale
     const bool was = paused();
     _focused = focused;
+    // Coming back finds the game paused, with its layer, until the player goes on.
+    if (!focused && !_pausedByPlayer) {
+        _pausedByPlayer = true;
+        Log::Info("paused (a tap or Esc goes on)");
+    }
     PauseChanged(was);
 }
 
 void DeviceBridge::PauseToggled() {
     const bool was = paused();
-    _pausedByPlayer = !_pausedByPlayer;
-    Log::Info(_pausedByPlayer ? "paused (Esc goes on)" : "going on");
+    // Away, the game only stays paused: it goes on once the player is back and asks.
+    _pausedByPlayer = !_focused || !_pausedByPlayer;
+    Log::Info(_pausedByPlayer ? "paused (a tap or Esc goes on)" : "going on");
     PauseChanged(was);
 }
 
 void DeviceBridge::PauseChanged(bool wasPaused) {
+    _engine.Service<GamePause>().SetPaused(paused());
     if (paused() == wasPaused) return;
     Time& time = _engine.time();
     if (paused()) {

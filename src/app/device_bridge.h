@@ -5,6 +5,10 @@
 // phone may kill a backgrounded game without warning; focus regained restores the time
 // scale that was set before; the player's pause (Esc) stops time the same way until asked
 // again; a quit request is remembered for the loop to end on.
+//
+// A paused game shows it (GamePause, which the pause layer reads). A lost focus leaves the game
+// paused when the focus comes back, so that nobody returns to a game already running: the first
+// tap or Esc goes on, and that tap (its finger down, moves and lift) reaches nothing else.
 #include "platform/device/touch_sink.h"
 #include "platform/engine.h"
 
@@ -34,6 +38,8 @@ class DeviceBridge : public DeviceListener {
     bool _quit = false;
     bool _focused = true;
     bool _pausedByPlayer = false;
+    // The finger whose touch ended the pause, until it lifts; -1 for none.
+    int _swallowedFinger = -1;
     float _scaleBeforePause = 1.0f;
 };
 

@@ -404,6 +404,14 @@ void Autoplayer::PlanMoveOn() {
         return tap;
     });
     Wait(1.0);
+    // After the third island the closing screen comes first: a look at it, then its button.
+    Touch([this]() {
+        ScriptedDrag tap(_options.fingerId);
+        Vec2 px;
+        if (CentreOf(Find("GoOn"), px)) tap.TapAt(px);
+        return tap;
+    });
+    Wait(1.0);
     // A button that did not take us on (honey short of what it asks after all) is tried again
     // at the next decision.
     Do([this] { _movingOn = false; });

@@ -25,6 +25,7 @@ constexpr float kMaxStoredFactor = 1.0e6f;
 void VertexSelector::Reflect(FieldVisitor& v) {
     v("_islandGraph", _islandGraph);
     v("_uIConnectPopup", _uIConnectPopup);
+    v("_startKoeffCap", _startKoeffCap);
 }
 
 void VertexSelector::OnCreate() {
@@ -37,6 +38,11 @@ void VertexSelector::OnCreate() {
         // (a damaged save, a key of another type, a denormal, 1e30) would price every connection
         // at nothing or out of reach for ever: start afresh.
         if (stored >= kMinStoredFactor && stored <= kMaxStoredFactor) _connectionCostKoeff = stored;
+    }
+    if (_startKoeffCap >= kMinStoredFactor && store.GetInt(kNeedLoadKey) == 1 &&
+        _connectionCostKoeff > _startKoeffCap) {
+        _connectionCostKoeff = _startKoeffCap;
+        store.SetFloat(kConnectionKoeffKey, _connectionCostKoeff);
     }
 }
 

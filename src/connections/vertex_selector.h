@@ -10,6 +10,11 @@
 // The touch is polled once a frame: only the first touch is read, through a sphere of radius
 // 1 swept from the camera, and the release comes only when the last finger has lifted.
 //
+// An island just bought ("NeedLoad" still in the store) starts with the factor carried over from
+// the island before, at most at its designer's cap (`_startKoeffCap`, 0 for none); the capped
+// factor is stored at once, so a restart before the first purchase reads the same. Within the
+// island the factor grows as always.
+//
 // It runs before the other per-frame components, so that the camera rig's drag control has
 // already been switched off in the very frame a drag first rests on a node.
 #include <vector>
@@ -72,6 +77,7 @@ class VertexSelector : public Component, public ConnectionInput {
 
     Ref<IslandGraph> _islandGraph;
     Ref<ConnectionOffer> _uIConnectPopup;
+    float _startKoeffCap = 0;
     Ref<Camera> _mainCamera;
     Ref<Vertex> _selectedVertex;
     VertexPair _pairToLink;

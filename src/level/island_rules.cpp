@@ -214,6 +214,22 @@ void CheckOnePerIsland(const IslandCheckContext& ctx, std::vector<std::string>& 
         Fault(ctx, faults, "the island has " + std::to_string(count["TutorialHandler"]) + " TutorialHandler");
 }
 
+// The price factor is carried from island to island and grows with every segment; an island
+// that does not cap what it starts with lets each round of the islands start dearer than the
+// last, until one can no longer be finished.
+void CheckKoeffCap(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
+    WalkAll(ctx, [&](GameObject& g) {
+        Component* c = ComponentNamed(g, "VertexSelector");
+        if (!c) return;
+        const float cap = Fields(*c).Float("_startKoeffCap");
+        if (!(cap >= 1.0f && cap <= 1.0e6f))
+            Fault(ctx, faults,
+                  "VertexSelector " + Quoted(PathOf(g)) + " _startKoeffCap is " + std::to_string(cap) +
+                      ": an island caps the price factor it starts with at 1 to 1000000, or later rounds of "
+                      "the islands grow dearer without end");
+    });
+}
+
 // ---- the map
 
 void CheckBeehiveZones(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
@@ -534,6 +550,7 @@ struct Registrar {
     Registrar() {
         DataRules::RegisterIslandRule("node names", CheckNodeNames);
         DataRules::RegisterIslandRule("one per island", CheckOnePerIsland);
+        DataRules::RegisterIslandRule("price factor cap", CheckKoeffCap);
         DataRules::RegisterIslandRule("last zone", CheckLastZone);
         DataRules::RegisterIslandRule("beehive zones", CheckBeehiveZones);
         DataRules::RegisterIslandRule("island graph", CheckIslandGraph);

@@ -147,6 +147,10 @@ void SaveLoadSystem::WipeKeepingProgress(bool keepSavedFlag) {
     const int32_t sessions = hadSessions ? store.GetInt(kSessionsKey) : UserData::Sessions;
     const bool hadKoeff = store.HasKey(kConnectionKoeffKey);
     const float koeff = store.GetFloat(kConnectionKoeffKey);
+    const bool hadPlayTime = store.HasKey(kPlayTimeKey);
+    const float playTime = store.GetFloat(kPlayTimeKey);
+    const bool hadHoneyEarned = store.HasKey(kHoneyEarnedKey);
+    const int32_t honeyEarned = store.GetInt(kHoneyEarnedKey);
     store.DeleteAll();
     if (keepSavedFlag) store.SetInt(kSavedKey, 1);
     store.SetInt(kLevelKey, UserData::Level);
@@ -154,6 +158,8 @@ void SaveLoadSystem::WipeKeepingProgress(bool keepSavedFlag) {
     store.SetInt(kKeysKey, UserData::Keys);
     if (hadSessions || sessions > 0) store.SetInt(kSessionsKey, sessions);
     if (hadKoeff) store.SetFloat(kConnectionKoeffKey, koeff);
+    if (hadPlayTime) store.SetFloat(kPlayTimeKey, playTime);
+    if (hadHoneyEarned) store.SetInt(kHoneyEarnedKey, honeyEarned);
     _storedHoney = UserData::Honey;
     _storedKeys = UserData::Keys;
     _balancesKnown = true;

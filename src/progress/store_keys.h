@@ -17,10 +17,14 @@ inline constexpr const char* kConnectionKoeffKey = "ConnectionKoeff";
 inline constexpr const char* kSavedKey = "Saved";
 inline constexpr const char* kNeedLoadKey = "NeedLoad";
 inline constexpr const char* kIsLevelFinishedKey = "IsLevelFinished";
+// The totals the closing screen of the islands tells; kept, like the balances, when an island's
+// save is wiped.
+inline constexpr const char* kPlayTimeKey = "PlayTime";
+inline constexpr const char* kHoneyEarnedKey = "HoneyEarned";
 
-inline constexpr std::array<const char*, 9> kFixedStoreKeys = {
-    kLevelKey, kSessionsKey, kHoneyKey,           kKeysKey, kActionNumberKey, kConnectionKoeffKey,
-    kSavedKey, kNeedLoadKey, kIsLevelFinishedKey,
+inline constexpr std::array<const char*, 11> kFixedStoreKeys = {
+    kLevelKey, kSessionsKey, kHoneyKey,           kKeysKey,     kActionNumberKey, kConnectionKoeffKey,
+    kSavedKey, kNeedLoadKey, kIsLevelFinishedKey, kPlayTimeKey, kHoneyEarnedKey,
 };
 
 // Two families of keys are not fixed: action-log entries under their decimal index, and flower

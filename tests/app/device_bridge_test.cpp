@@ -5,6 +5,7 @@
 #include "platform/audio/audio_service.h"
 #include "platform/camera/screen.h"
 #include "platform/device/sdl_input_mapper.h"
+#include "platform/game_pause.h"
 #include "platform/input/input.h"
 #include "platform/input/touch_fingers.h"
 #include "support/test_game.h"
@@ -126,8 +127,12 @@ TEST_F(DeviceBridgeTest, FocusPausesAndSavesResizeSetsTheScreenQuitIsRemembered)
     EXPECT_TRUE(game.engine().Service<AudioService>().paused()) << "the sound stops with the game";
     Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(game.time().timeScale(), 0.0f) << "back from away, the game waits for the player";
+    EXPECT_TRUE(game.engine().Service<GamePause>().paused()) << "and says so";
+    bridge.PauseToggled();
     EXPECT_EQ(game.time().timeScale(), 0.5f) << "a second loss did not overwrite the scale to come back to";
     EXPECT_FALSE(game.engine().Service<AudioService>().paused());
+    EXPECT_FALSE(game.engine().Service<GamePause>().paused());
 
     mapper.SetGeometry({300, 500}, {600, 1000});
     Send(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
@@ -160,6 +165,38 @@ TEST_F(DeviceBridgeTest, EscPausesUntilPressedAgainWhateverTheFocusDoes) {
     EXPECT_EQ(game.time().timeScale(), 0.0f);
     bridge.PauseToggled();
     EXPECT_EQ(game.time().timeScale(), 0.5f);
+}
+
+TEST_F(DeviceBridgeTest, TheTapThatEndsAPauseReachesNothingElse) {
+    // Paused by Esc, and paused by a lost focus the player has come back from: either way the
+    // first tap goes on, and neither its press, its moves nor its lift reach the game.
+    for (const bool byFocus : {false, true}) {
+        SCOPED_TRACE(byFocus ? "lost focus" : "Esc");
+        if (byFocus) {
+            Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+            Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        } else {
+            bridge.PauseToggled();
+        }
+        ASSERT_TRUE(game.engine().Service<GamePause>().paused());
+        Send(Mouse(SDL_MOUSEBUTTONDOWN, 100, 900));
+        EXPECT_FALSE(bridge.paused());
+        EXPECT_FALSE(game.engine().Service<GamePause>().paused());
+        Send(Mouse(SDL_MOUSEMOTION, 150, 850));
+        game.Step();
+        EXPECT_EQ(input().touchCount(), 0) << "the tap that went on is not a touch";
+        Send(Mouse(SDL_MOUSEBUTTONUP, 150, 850));
+        game.Step();
+        EXPECT_EQ(input().touchCount(), 0);
+
+        Send(Mouse(SDL_MOUSEBUTTONDOWN, 100, 900));  // the next one is
+        game.Step();
+        ASSERT_EQ(input().touchCount(), 1);
+        EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Began);
+        Send(Mouse(SDL_MOUSEBUTTONUP, 100, 900));
+        game.Step();
+        game.Step();
+    }
 }
 
 }  // namespace

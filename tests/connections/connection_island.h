@@ -39,6 +39,7 @@ inline const Vec3 kOpenGround{-4.0f, 0.0f, 0.0f};
 struct IslandOptions {
     bool hives = false;
     float maxRadius = 50;
+    float startKoeffCap = 0;  // the selector's cap on the factor a new island starts with; 0: none
 };
 
 inline EngineOptions ConnectionTestData(bool hives) {
@@ -119,7 +120,8 @@ inline std::string ConnectionIslandJson(const IslandOptions& options) {
                        {"components",
                         {{{"type", "VertexSelector"},
                           {"_islandGraph", "/Graph"},
-                          {"_uIConnectPopup", "/Hud/ConnectPopup"}}}}});
+                          {"_uIConnectPopup", "/Hud/ConnectPopup"},
+                          {"_startKoeffCap", options.startKoeffCap}}}}});
     objects.push_back(
         {{"name", "Preview"},
          {"components",

@@ -10,6 +10,7 @@
 #include "connections/connection_island.h"
 #include "platform/math.h"
 #include "progress/store_keys.h"
+#include "progress/user_data.h"
 
 namespace hive {
 namespace {
@@ -206,6 +207,48 @@ TEST(VertexSelectorFactor, ReadOnceWhenCreated) {
         auto* selector = game.Get<VertexSelector>("Selector");
         EXPECT_EQ(selector->connectionCostKoeff(), c.expected);
     }
+}
+
+// The factor carried onto an island just bought ("NeedLoad") starts at most at the island's cap,
+// and is stored so; a restart within an island reads what play left, cap or not.
+TEST(VertexSelectorFactor, ANewIslandStartsAtMostAtItsCap) {
+    const struct {
+        const char* label;
+        bool newIsland;
+        float stored, cap, expected;
+    } cases[] = {
+        {"carried past the cap", true, 50.0f, 3.0f, 3.0f},
+        {"carried below the cap", true, 2.0f, 3.0f, 2.0f},
+        {"carried onto an island without a cap", true, 50.0f, 0.0f, 50.0f},
+        {"a cap below the starting factor is none", true, 50.0f, 0.5f, 50.0f},
+        {"a restart within the island", false, 50.0f, 3.0f, 50.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        IslandOptions options;
+        options.startKoeffCap = c.cap;
+        Island island(options);
+        island.game.store().SetFloat(kConnectionKoeffKey, c.stored);
+        if (c.newIsland) island.game.store().SetInt(kNeedLoadKey, 1);
+        island.Load();
+        EXPECT_EQ(island.selector->connectionCostKoeff(), c.expected);
+        EXPECT_EQ(island.game.store().GetFloat(kConnectionKoeffKey), c.expected)
+            << "a restart reads the same";
+    }
+}
+
+TEST(VertexSelectorFactor, WithinTheIslandTheCappedFactorGrowsAsAlways) {
+    IslandOptions options;
+    options.startKoeffCap = 3.0f;
+    Island island(options);
+    island.game.store().SetFloat(kConnectionKoeffKey, 50.0f);
+    island.game.store().SetInt(kNeedLoadKey, 1);
+    island.Load();
+    UserData::Honey = 1000;
+    island.Drag({island.At("A"), island.At("B")});  // two segments, A-K and K-B, 90 at factor 1
+    EXPECT_EQ(UserData::Honey, 1000 - TruncToInt(3.0f * 90.0f));
+    EXPECT_EQ(island.selector->connectionCostKoeff(), 3.0f * 1.03f * 1.03f);
+    EXPECT_EQ(island.game.store().GetFloat(kConnectionKoeffKey), 3.0f * 1.03f * 1.03f);
 }
 
 TEST_F(VertexSelectorTest, ClearingTheStoreLaterLeavesTheFactorInMemory) {

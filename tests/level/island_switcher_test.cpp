@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "bees/beehive.h"
+#include "bees/resource_item.h"
 #include "flowers/flower_box.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui_image.h"
 #include "progress/save_load_system.h"
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
+#include "support/temp_dir.h"
 #include "support/test_game.h"
 
 namespace hive {
@@ -119,39 +123,183 @@ TEST(IslandSwitcher, TheLastLevelThereIsStaysTheLastWhenTheIslandIsBought) {
     EXPECT_EQ(game.engine().activeSceneBuildIndex(), 0);
 }
 
-TEST(IslandSwitcher, MovingOnFromTheThirdIslandComesBackToTheFirst) {
-    TestGame game;
-    ASSERT_TRUE(game.LoadBuildIndex(2));
-    game.Step();
-    ClearZone(game, "FlowerZone_14");
-    UserData::Honey = game.Get<IslandSwitcher>("Switcher")->NextIslandCost();
-    ButtonAt(game, "NextIsland")->Click();
-    game.Step(2);
-    EXPECT_EQ(game.engine().activeSceneBuildIndex(), 0);
-    EXPECT_EQ(game.store().GetInt(kLevelKey), 4);
-    EXPECT_EQ(UserData::Level, 4);
+Text* CostLine(TestGame& game) {
+    return game.Find("NextIsland")->transform().Find("Cost")->gameObject().GetComponent<Text>();
 }
 
-// The button asks at least for the next island's first farming connection at the factor the
-// player has reached: a player with a dear factor must not arrive unable to buy a first bee.
-TEST(IslandSwitcher, TheButtonAsksForTheNextIslandsFirstConnectionAtTheFactorReached) {
+// Short of honey the button says what it needs; able to pay, it says only "Next island", in its
+// bright look, and breathes. Either way round, as the honey comes and goes.
+TEST(IslandSwitcher, TheButtonSaysWhatItNeedsUntilThePlayerCanPayThenLooksReady) {
     TestGame game;
     ASSERT_TRUE(game.LoadBuildIndex(0));
     game.Step();
     IslandSwitcher* switcher = game.Get<IslandSwitcher>("Switcher");
-    const int32_t plain = switcher->NextIslandCost();
-    game.store().SetFloat(kConnectionKoeffKey, 1000.0f);
-    EXPECT_GT(switcher->NextIslandCost(), plain);
+    Button* next = ButtonAt(game, "NextIsland");
+    const Color bright = next->GetComponent<UiImage>()->color();
+    const int32_t cost = switcher->NextIslandCost();
     ClearZone(game, "FlowerZone_14");
+    const struct {
+        int32_t honey;
+        bool ready;
+    } cases[] = {{0, false}, {cost - 1, false}, {cost, true}, {cost * 3, true}, {cost - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("honey " + std::to_string(c.honey));
+        UserData::Honey = c.honey;
+        game.StepSeconds(0.5);
+        EXPECT_EQ(switcher->nextIslandReady(), c.ready);
+        EXPECT_EQ(next->GetComponent<UiImage>()->color() == bright, c.ready);
+        EXPECT_EQ(CostLine(game)->gameObject().activeSelf(), !c.ready)
+            << "no price of what the player can pay";
+        if (!c.ready) {
+            EXPECT_EQ(CostLine(game)->text(), "needs " + std::to_string(cost) + " honey");
+            EXPECT_EQ(next->transform().localScale(), Vec3(1.0f))
+                << "a button that cannot be used stays still";
+        }
+    }
+    UserData::Honey = cost;
+    float smallest = 2, largest = 0;
+    for (int i = 0; i < 120; ++i) {
+        game.Step();
+        smallest = std::min(smallest, next->transform().localScale().x);
+        largest = std::max(largest, next->transform().localScale().x);
+    }
+    EXPECT_LT(smallest, 1.01f);
+    EXPECT_GT(largest, 1.02f) << "it pulses";
+    EXPECT_LT(largest, 1.1f) << "gently";
+}
+
+// Moving on from the third island waits for the closing screen, once per pass: a save taken
+// while it shows restarts on the finished island, and the screen comes back once more before the
+// first island does.
+TEST(IslandSwitcher, TheThirdIslandEndsWithTheClosingScreenOncePerPassAlsoAfterARestart) {
+    TempDir dir;
+    const std::string path = dir.Path("save.db");
+    auto open = [&] {
+        EngineOptions o;
+        o.store = OpenSqliteStore(path);
+        return std::make_unique<TestGame>(std::move(o));
+    };
+    int32_t cost = 0;
+    {
+        auto game = open();
+        game->store().SetInt(kLevelKey, 3);  // as the move on from the second island left it
+        ASSERT_TRUE(game->LoadBuildIndex(2));
+        game->StepSeconds(90);
+        ResourceItem::ResourceEarned.Raise(ResourceType::Honey, 40);
+        ClearZone(*game, "FlowerZone_14");
+        cost = game->Get<IslandSwitcher>("Switcher")->NextIslandCost();
+        UserData::Honey = cost;
+        game->Step();
+        GameObject* closing = game->Find("Closing");
+        ASSERT_NE(closing, nullptr);
+        EXPECT_FALSE(closing->activeSelf());
+        ButtonAt(*game, "NextIsland")->Click();
+        EXPECT_TRUE(closing->activeSelf());
+        EXPECT_EQ(UserData::Level, 3) << "the move waits for the screen";
+        EXPECT_EQ(closing->transform().Find("Box/Time/Value")->gameObject().GetComponent<Text>()->text(),
+                  "1 min");
+        game->Step();  // the save is taken with the screen on show
+    }
+    auto game = open();
+    ASSERT_TRUE(game->LoadBuildIndex(0));
+    game->Step(2);
+    ASSERT_EQ(game->engine().activeSceneBuildIndex(), 2) << "the restart is on the finished third island";
+    GameObject* closing = game->Find("Closing");
+    EXPECT_FALSE(closing->activeSelf());
+    ASSERT_TRUE(game->Find("NextIsland")->activeSelf()) << "the replay finished the island again";
+    EXPECT_EQ(UserData::Honey, cost);
+    int ended = 0;
+    Subscription s = IslandSwitcher::LevelEnded.Subscribe([&] { ++ended; });
+    ButtonAt(*game, "NextIsland")->Click();
+    ButtonAt(*game, "NextIsland")->Click();
+    EXPECT_TRUE(closing->activeSelf());
+    EXPECT_EQ(ended, 0);
+    auto value = [&](const char* line) {
+        return game->Find("Closing")
+            ->transform()
+            .Find(std::string("Box/") + line + "/Value")
+            ->gameObject()
+            .GetComponent<Text>()
+            ->text();
+    };
+    EXPECT_EQ(value("Islands"), "3");
+    EXPECT_EQ(value("Honey"), "40") << "kept from the first run";
+    EXPECT_EQ(value("Time"), "1 min");
+    game->Get<Button>("GoOn")->Click();
+    EXPECT_EQ(ended, 1);
+    game->Step(2);
+    EXPECT_EQ(game->engine().activeSceneBuildIndex(), 0);
+    EXPECT_EQ(UserData::Level, 4);
+    EXPECT_EQ(game->store().GetInt(kHoneyEarnedKey), 40) << "the totals outlive the island's wipe";
+    EXPECT_GE(game->store().GetFloat(kPlayTimeKey), 90.0f);
+    EXPECT_EQ(game->Find("Closing"), nullptr) << "the first island again has no closing screen";
+}
+
+TEST(IslandSwitcher, TheRoundLabelNamesTheIslandAndFromLevelFourItsRound) {
+    const struct {
+        int32_t level;
+        const char* text;
+    } cases[] = {{1, "Clover Isle"},
+                 {3, "Clover Isle"},
+                 {4, "Clover Isle \u00B7 round 2"},
+                 {12, "Clover Isle \u00B7 round 10"},
+                 {INT32_MAX, "Clover Isle \u00B7 round 2147483645"},
+                 {0, "Clover Isle"},
+                 {-3, "Clover Isle"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(IslandSwitcher::RoundText("Clover Isle", c.level), c.text);
+    }
+    TestGame game;
+    game.store().SetInt(kLevelKey, 4);
+    ASSERT_TRUE(game.LoadBuildIndex(0));
     game.Step();
-    EXPECT_EQ(game.Find("NextIsland")->transform().Find("Cost")->gameObject().GetComponent<Text>()->text(),
-              "needs " + std::to_string(switcher->NextIslandCost()) + " honey");
-    UserData::Honey = switcher->NextIslandCost() - 1;
-    game.Get<Button>("NextIsland")->Click();
-    EXPECT_EQ(UserData::Level, 1);
-    UserData::Honey += 1;
-    game.Get<Button>("NextIsland")->Click();
-    EXPECT_EQ(UserData::Level, 2);
+    EXPECT_EQ(game.Find("Goal")->transform().Find("Round")->gameObject().GetComponent<Text>()->text(),
+              "Clover Isle \u00B7 round 2");
+}
+
+TEST(IslandSwitcher, PlayTimeReadsInMinutesThenHours) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "0 min"},         {59.9, "0 min"},
+                 {60, "1 min"},        {3599, "59 min"},
+                 {3600, "1 h 00 min"}, {3600 * 25 + 540, "25 h 09 min"},
+                 {-5, "0 min"},        {std::numeric_limits<double>::quiet_NaN(), "0 min"}};
+    for (const auto& c : cases) EXPECT_EQ(IslandSwitcher::PlayTimeText(c.seconds), c.text) << c.seconds;
+}
+
+// The button asks at least for the next island's first farming connection at the factor the
+// player will have there: the factor reached, at most the next island's cap. A player with a dear
+// factor must not arrive unable to buy a first bee, nor be asked for more than that bee costs.
+TEST(IslandSwitcher, TheButtonAsksForTheNextIslandsFirstConnectionAtTheFactorItWillStartWith) {
+    const struct {
+        float koeff;
+        int32_t cost;
+    } cases[] = {{1.0f, 100}, {3.0f, 150}, {4.0f, 200}, {1000.0f, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.koeff);
+        TestGame game;
+        game.store().SetFloat(kConnectionKoeffKey, c.koeff);
+        ASSERT_TRUE(game.LoadJson(R"({"objects": [
+            {"name": "NextIsland", "active": false, "components": [{"type": "Button"}],
+             "children": [{"name": "Cost", "components": [{"type": "Text"}]}]},
+            {"name": "Switcher", "components": [{"type": "IslandSwitcher", "_nextIslandButton": "/NextIsland:Button",
+              "_nextIslandCost": 100, "_nextIslandFirstConnection": 50.0, "_nextIslandKoeffCap": 4.0,
+              "_nextIslandCostText": "/NextIsland/Cost:Text"}]}]})"));
+        game.Step();
+        IslandSwitcher* switcher = game.Get<IslandSwitcher>("Switcher");
+        EXPECT_EQ(switcher->NextIslandCost(), c.cost);
+        game.Find("NextIsland")->SetActive(true);
+        UserData::Honey = c.cost - 1;
+        game.Step();
+        EXPECT_EQ(CostLine(game)->text(), "needs " + std::to_string(c.cost) + " honey");
+        game.Get<Button>("NextIsland")->Click();
+        EXPECT_EQ(UserData::Level, 1);
+        UserData::Honey += 1;
+        game.Get<Button>("NextIsland")->Click();
+        EXPECT_EQ(UserData::Level, 2);
+    }
 }
 
 TEST(ReloadButton, AsksForASecondTapThenRestartsTheIslandKeepingWhatThePlayerHas) {

@@ -10,9 +10,9 @@ namespace {
 
 TEST(StoreKeys, FixedKeysAreTheSavedNamesAndDistinct) {
     const std::set<std::string> keys(kFixedStoreKeys.begin(), kFixedStoreKeys.end());
-    const std::set<std::string> expected = {"Level", "Sessions",     "Honey",
-                                            "Keys",  "actionNumber", "ConnectionKoeff",
-                                            "Saved", "NeedLoad",     "IsLevelFinished"};
+    const std::set<std::string> expected = {"Level",           "Sessions",        "Honey",      "Keys",
+                                            "actionNumber",    "ConnectionKoeff", "Saved",      "NeedLoad",
+                                            "IsLevelFinished", "PlayTime",        "HoneyEarned"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(keys.size(), kFixedStoreKeys.size());
 }
