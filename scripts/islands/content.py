@@ -779,7 +779,8 @@ def systems(island, vertex_paths):
             _beehivesToTurnOffFarm=[],
             _flowerZone="/FlowerZones/FlowerZone_1", _objectsToTurnOffAfterTap=["/Hud/Tutorial/Upgrade/Hand"],
             _animator=Ref("/Hud/Tutorial/Upgrade/Hand", "TutorialHand"),
-            _vertexSelector=sel, _dragCamera=Ref("/CameraRig", "DragCamera"),
+            _vertexSelector=sel, _islandGraph=Ref("/Systems/Graph", "IslandGraph"),
+            _dragCamera=Ref("/CameraRig", "DragCamera"),
             _cameraZoom=Ref("/CameraRig", "CameraZoom"))]))
         children.append(obj("TutorialShade", active=False, comps=[c("PostProcess", _darken=0.35, _blurRadius=3.0)]))
     return obj("Systems", children=children)
