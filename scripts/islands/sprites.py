@@ -111,21 +111,10 @@ def _honey(x, y):
     return _hexagon(x, y, 0.9)
 
 
-def _drop(x, y):
-    # A drop of honey pointing up.
-    if y < -0.05:
-        return x * x + (y + 0.3) ** 2 <= 0.55 ** 2
-    return abs(x) <= 0.55 * (1 - (y + 0.05) / 0.95) and y <= 0.9
-
-
 def _arrow_down(x, y):
     head = _in_polygon(x, y, [(-0.75, -0.05), (0.75, -0.05), (0, -0.9)])
     shaft = abs(x) <= 0.26 and -0.1 <= y <= 0.85
     return head or shaft
-
-
-def _ring(x, y):
-    return 0.62 ** 2 <= x * x + y * y <= 0.92 ** 2
 
 
 def _restart(x, y):
@@ -182,9 +171,7 @@ PICTURES = {
     "icon_lock": _lock,
     "icon_key": _key,
     "icon_honey": _honey,
-    "icon_drop": _drop,
     "icon_tip": _arrow_down,
-    "icon_ring": _ring,
     "icon_restart": _restart,
     "icon_hand": _hand,
     "icon_gear": _gear,

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "app/unused_assets.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/scene_loader.h"
@@ -18,7 +20,8 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
     options.dataDir = dataDir;
     Engine engine(std::move(options));
 
-    // Every asset and template loads on its own.
+    // Every asset and template loads on its own, and something uses it.
+    std::map<std::string, std::string> loaded;
     for (const auto& [name, path] : engine.resources().Index()) {
         std::string error;
         Asset* asset = engine.resources().Find(name, error);
@@ -26,8 +29,10 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
             faults.push_back(error.empty() ? path + ": cannot be loaded" : error);
             continue;
         }
+        loaded.emplace(name, path);
         DataRules::CheckAsset(path, *asset, faults);
     }
+    for (std::string& fault : UnusedAssets(dataDir, loaded)) faults.push_back(std::move(fault));
 
     // Every island in the build order loads and keeps the game's rules.
     const int count = engine.sceneCount();

@@ -148,11 +148,13 @@ std::string Quoted(const std::string& s) {
 // ---- names
 
 void CheckNodeNames(const IslandCheckContext& ctx, std::vector<std::string>& faults) {
-    std::map<std::string, int> seen;
+    std::map<std::string, std::string> firstAt;  // name -> path of the first node with it
     for (const Node& n : Nodes(ctx)) {
         const std::string& name = n.object->name();
-        const std::string where = "node " + Quoted(name) + " (" + PathOf(*n.object) + ")";
-        if (++seen[name] == 2) Fault(ctx, faults, where + ": another node has the same name");
+        const std::string path = PathOf(*n.object);
+        const std::string where = "node " + Quoted(name) + " (" + path + ")";
+        if (auto [first, isNew] = firstAt.emplace(name, path); !isNew)
+            Fault(ctx, faults, where + ": another node has the same name, at " + first->second);
         if (name.find(' ') != std::string::npos) Fault(ctx, faults, where + ": the name has a space");
         if (name.find('-') != std::string::npos)
             Fault(ctx, faults,

@@ -33,5 +33,19 @@ TEST(DataCheck, LoaderFaultsAreReportedPerFile) {
     EXPECT_NE(faults[2].find("missing.json: /: cannot read the file"), std::string::npos) << faults[2];
 }
 
+// A file nothing names ships in every install for nothing, and is often a name mistyped where
+// it should be used: the check names it, and a name made from a zone's colour counts as used.
+TEST(DataCheck, AnAssetNothingUsesIsNamedByItsFile) {
+    const std::string dir = testing::TempDir() + "/hive_unused_" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::copy(HIVE_DATA_DIR, dir, fs::copy_options::recursive);
+    fs::copy_file(dir + "/assets/sounds/key_earned.wav", dir + "/assets/sounds/stray.wav");
+    const auto faults = DataCheck::Run(dir);
+    EXPECT_EQ(faults,
+              std::vector<std::string>{dir + "/assets/sounds/stray.wav: nothing uses the asset \"stray\" "
+                                             "(no scene, template or asset names it)"});
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace hive

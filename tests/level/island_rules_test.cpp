@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCopy{"a node named with digits", [](json& s, auto&) { Rename(s, kHive, "42"); }, "digits only"},
         BrokenCopy{"a node named like a save key", [](json& s, auto&) { Rename(s, kHive, "Honey"); },
                    "is a key of the save"},
-        BrokenCopy{"two nodes of one name", [](json& s, auto&) { Rename(s, kHive, "Beehive_1"); }, "same name"},
+        BrokenCopy{"two nodes of one name", [](json& s, auto&) { Rename(s, kHive, "Beehive_1"); },
+                   "node \"Beehive_1\" (/Hives/Glade_1/Beehive_1): another node has the same name, at "
+                   "/Hives/Meadow/Beehive_1"},
         BrokenCopy{"no FlowerZone_14",
                    [](json& s, auto&) { Rename(s, "/FlowerZones/FlowerZone_14", "FlowerZone_20"); },
                    "no \"FlowerZone_14\""},

@@ -6,7 +6,7 @@
 // usable sound device runs silent the same way and says so once (AudioOutput).
 //
 //   auto& audio = Engine::Current().Service<AudioService>();
-//   audio.PlayOneShot(resources.Load<SoundAsset>("button_click"));   // fire and forget
+//   audio.PlayOneShot(resources.Load<SoundAsset>("key_earned"));   // fire and forget
 #include <memory>
 #include <vector>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Sound effects as assets: data/assets/sounds/<name>.wav is found by name ("button_click")
+// Sound effects as assets: data/assets/sounds/<name>.wav is found by name ("key_earned")
 // like every other asset, loaded on first use and converted to the mixer's rate.
 #include <memory>
 

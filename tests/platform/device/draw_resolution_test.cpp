@@ -20,8 +20,8 @@ TEST(DrawResolution, DrawsAtMostTwoDevicePixelsPerCssPixelUnlessFull) {
     struct Case {
         double device, drawn, full;
     } cases[] = {
-        {3.0, 2.0, 3.0}, {2.625, 2.0, 2.625}, {2.0, 2.0, 2.0}, {1.5, 1.5, 1.5},
-        {0.75, 0.75, 0.75}, {0.0, 1.0, 1.0},  {-2.0, 1.0, 1.0}, {nan, 1.0, 1.0},
+        {3.0, 2.0, 3.0},    {2.625, 2.0, 2.625}, {2.0, 2.0, 2.0},  {1.5, 1.5, 1.5},
+        {0.75, 0.75, 0.75}, {0.0, 1.0, 1.0},     {-2.0, 1.0, 1.0}, {nan, 1.0, 1.0},
     };
     for (const Case& c : cases) {
         DrawResolution r;

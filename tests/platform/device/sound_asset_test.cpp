@@ -13,7 +13,7 @@ namespace {
 TEST(SoundAsset, SoundsAreFoundByNameAndABrokenOneIsAClearError) {
     Resources shipped(HIVE_DATA_DIR);
     RegisterSoundLoader(shipped);
-    SoundAsset* click = shipped.Load<SoundAsset>("button_click");
+    SoundAsset* click = shipped.Load<SoundAsset>("key_earned");
     ASSERT_NE(click, nullptr);
     EXPECT_EQ(click->clip()->sampleRate(), AudioMixer::kDefaultRate);
 
