@@ -666,7 +666,7 @@ def zone_node(island, zone, nums):
             obj("Tuft_2", pos=(1.8, 0, -1.8), comps=[renderer(mesh="Tuft")]),
         ]),
         zone_canvas(island, zone, nums),
-    ] + ([obj("Finale", comps=[renderer(mesh="FinaleCrown")])] if zone.n == 14 else []))
+    ] + ([obj("FinaleCrown", comps=[renderer(mesh="FinaleCrown")])] if zone.n == 14 else []))
 
 
 def pool_storage():
@@ -836,8 +836,8 @@ def goal_panel(island):
     return obj("Goal", comps=[rect(size=(400, 120), anchor=(0, 1), pos=(230, -212)),
                               image("#3A2A1AB0", sprite="panel_round", raycast=False),
                               c("UIIslandProgress", _zonesCount=Ref("Zones", "Text"), _flowerZones="/FlowerZones",
-                                _finaleZone="FlowerZone_14", _finaleMarker="Finale", _finaleBanner="/Hud/Finale",
-                                _finaleSound=Ref("/Hud/Finale", "AudioSource"), _bannerSeconds=3.5)], children=[
+                                _finaleZone="FlowerZone_14", _finaleMarker="FinaleCrown", _finaleBanner="/Hud/FinaleBanner",
+                                _finaleSound=Ref("/Hud/FinaleBanner", "AudioSource"), _bannerSeconds=3.5)], children=[
         obj("Round", comps=[rect(size=(380, 48), pos=(0, 28)), text(island.title, size=36, colour=CREAM)]),
         obj("Crown", comps=[rect(size=(56, 56), anchor=(0, 0.5), pos=(62, -24)),
                             image(FINALE_GOLD, sprite="icon_crown", raycast=False)]),
@@ -847,7 +847,7 @@ def goal_panel(island):
 
 def finale_banner():
     # Pops up when the island's last zone is cleared in play.
-    return obj("Finale", active=False, comps=[rect(size=(860, 230), pos=(0, 260)),
+    return obj("FinaleBanner", active=False, comps=[rect(size=(860, 230), pos=(0, 260)),
                                               image("#2A1E12EE", sprite="panel_round", raycast=False),
                                               c("AudioSource", _clip="key_earned", _volume=1.0)], children=[
         obj("Crown", comps=[rect(size=(120, 120), pos=(0, 62)), image(FINALE_GOLD, sprite="icon_crown", raycast=False)]),

@@ -1,6 +1,5 @@
 #include "ui/ui_island_progress.h"
 
-
 #include "platform/haptics/haptics_service.h"
 #include "platform/tween/tween.h"
 #include "progress/player_settings.h"
