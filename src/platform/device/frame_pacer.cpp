@@ -17,7 +17,10 @@ void FramePacer::SwapTook(double seconds) {
 
 double FramePacer::WaitBeforeNextFrame(double now, bool idle, bool swapped) {
     const double interval = 1.0 / (idle ? kIdleHz : _hz);
-    if (!idle && swapped && vsyncPaces()) {
+    // A swap that waited for the display, a whole frame or more after the last one: the display
+    // paces the loop, and the beat follows it. A long swap that comes sooner is no vsync (a
+    // software GL copying the picture out): the clock holds the loop to the rate.
+    if (!idle && swapped && vsyncPaces() && (_next < 0 || now >= _next + interval)) {
         _next = now;
         return 0;
     }

@@ -21,8 +21,9 @@ class FramePacer {
     void SetRefreshRate(double hz);
     double refreshRate() const { return _hz; }
 
-    // How long the last buffer swap took. A swap that blocks for a good share of a frame is
-    // waiting for the display: vsync works and the pacer leaves the pace to it.
+    // How long the last buffer swap took. A swap that blocks for a good share of a frame may be
+    // waiting for the display: the pacer then leaves the pace to it for as long as frames come
+    // no faster than the refresh rate. Whatever the swap, there are never more frames than that.
     void SwapTook(double seconds);
     bool vsyncPaces() const { return _swapAverage >= kVsyncShare / _hz; }
 
