@@ -57,9 +57,12 @@ balance: release
 kill-test: release
 	scripts/kill-test 200
 
+# The benchmarks, then the window's frame rate and CPU under a software GL (scripts/window-figures).
 bench: release
+	@scripts/install-deps bench
 	cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
+	@echo "== scripts/window-figures"; scripts/window-figures build/release/hive-isles
 
 screenshot: release
 	scripts/make-screenshots build/release/hive-isles
