@@ -569,9 +569,14 @@ def land_parts(island):
 # ---------------------------------------------------------------- scenes
 
 def start_area(island):
-    """What the player starts with: the first hives and the zones bought from the start."""
+    """What the player starts with: the first hives, the zones bought from the start and the
+    zones that open right after those are cleared, the first a player can buy."""
     out = ["/Hives/Meadow/Beehive_%d" % (i + 1) for i in range(len(island.start))]
-    out += ["/FlowerZones/%s" % z.name for z in sorted(island.zones, key=lambda z: z.n) if z.bought]
+    zones = sorted(island.zones, key=lambda z: z.n)
+    bought = {z.n for z in zones if z.bought}
+    out += ["/FlowerZones/%s" % z.name for z in zones if z.bought]
+    out += ["/FlowerZones/%s" % z.name for z in zones
+            if not z.bought and z.needs and all(m in bought for m in z.needs)]
     return out
 
 
@@ -585,6 +590,9 @@ def camera_rig(island):
         # The zoom multiplies the view's size by the pinch factor to this power: below zero,
         # fingers spreading apart bring the map closer, as on every phone.
         c("CameraZoom", _cameraToZoom=Ref("/CameraRig/MainCamera", "Camera"), _sensitivity=-1.0),
+        # The island fills the view below the HUD's top row at every zoom: no drifting out to sea.
+        c("CameraIslandFit", _camera=Ref("/CameraRig/MainCamera", "Camera"), _island=Ref("/Island/Ground", "BoxCollider"),
+          _hud=Ref("/Hud", "Canvas"), _hudTop=285.0),
         # The first hives and the zone they farm, whole below the HUD on any screen.
         c("CameraStartView", _camera=Ref("/CameraRig/MainCamera", "Camera"), _hud=Ref("/Hud", "Canvas"),
           _targets=start_area(island), _padding=2.6, _height=2.8, _hudTop=285.0, _margin=30.0),

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "autoplay/scripted_drag.h"
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "presentation/camera_island_fit.h"
 #include "presentation/camera_start_view.h"
 #include "progress/store_keys.h"
 #include "progress/user_data.h"
@@ -88,6 +91,9 @@ TEST(ReadabilityTest, ZoneCountersGrowAsTheCameraZoomsOutUpToALimit) {
     game.Step(2);
     UIReadableScale* badge = game.Find("FlowerZone_1")->GetComponentInChildren<UIReadableScale>(true);
     ASSERT_TRUE(badge);
+    game.Get<CameraIslandFit>("CameraRig")->SetEnabled(false);  // sizes past what the island allows
+    Camera::main()->SetOrthographicSize(5);                     // the start view may already have zoomed out
+    game.Step();
     const float base = badge->transform().localScale().x;
     struct Case {
         float size, growth;
@@ -100,10 +106,18 @@ TEST(ReadabilityTest, ZoneCountersGrowAsTheCameraZoomsOutUpToALimit) {
     }
 }
 
+// The starting hives and every zone a player can buy first stand whole on the screen, below
+// the HUD's top row and clear of its buttons, on phones tall and short, and in a window.
 TEST(ReadabilityTest, TheStartingAreaStandsWholeBelowTheHudOnEveryScreen) {
     struct Case {
         int width, height;
-    } cases[] = {{540, 960}, {1080, 2340}, {720, 1600}, {1280, 720}};
+    } cases[] = {{360, 640}, {1081, 2402}, {540, 960}, {1080, 1920}, {1080, 2340}, {1280, 720}};
+    // The zones that open right after the first, cleared one.
+    const std::vector<std::vector<const char*>> firstZones = {
+        {"FlowerZone_1", "FlowerZone_2", "FlowerZone_3"},
+        {"FlowerZone_1", "FlowerZone_2", "FlowerZone_3"},
+        {"FlowerZone_1", "FlowerZone_2", "FlowerZone_3", "FlowerZone_4"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         for (int island = 0; island < 3; ++island) {
@@ -113,17 +127,26 @@ TEST(ReadabilityTest, TheStartingAreaStandsWholeBelowTheHudOnEveryScreen) {
             ASSERT_TRUE(LoadPastTheTutorial(game, island));
             game.Step(2);
             Camera* camera = Camera::main();
-            const float hud = 230.0f * game.Get<Canvas>("Hud")->scaleFactor();
-            for (const char* name : {"Beehive_1", "Beehive_2", "Beehive_3", "FlowerZone_1"}) {
+            std::vector<ScreenRect> buttons;
+            for (const char* path : {"/Hud/Honey", "/Hud/Keys", "/Hud/Reload", "/Hud/SettingsPanel/Open"})
+                buttons.push_back(
+                    game.engine().activeScene()->FindPath(path)->GetComponent<RectTransform>()->ScreenRect());
+            const float hud = 145.0f * game.Get<Canvas>("Hud")->scaleFactor();  // the top row's lower edge
+            std::vector<const char*> names = {"Beehive_1", "Beehive_2", "Beehive_3"};
+            names.insert(names.end(), firstZones[island].begin(), firstZones[island].end());
+            for (const char* name : names) {
                 GameObject* node = game.Find(name);
-                if (!node) continue;
-                for (const Vec3& d :
-                     {Vec3(-2.5f, 0, 0), Vec3(2.5f, 0, 0), Vec3(0, 0, -2.5f), Vec3(0, 0, 2.5f)}) {
+                ASSERT_TRUE(node) << name;
+                for (const Vec3& d : {Vec3(-2.5f, 0, 0), Vec3(2.5f, 0, 0), Vec3(0, 0, -2.5f),
+                                      Vec3(0, 0, 2.5f), Vec3(0, 2.5f, 0)}) {
                     const Vec3 p = camera->WorldToScreenPoint(node->transform().position() + d);
                     EXPECT_GE(p.x, 0.0f) << name;
                     EXPECT_LE(p.x, static_cast<float>(c.width)) << name;
                     EXPECT_GE(p.y, 0.0f) << name;
-                    EXPECT_LE(p.y, static_cast<float>(c.height) - hud) << name << " under the HUD";
+                    EXPECT_LE(p.y, static_cast<float>(c.height) - hud) << name << " under the HUD's top row";
+                    for (const ScreenRect& b : buttons)
+                        EXPECT_FALSE(p.x > b.x && p.x < b.x + b.width && p.y > b.y && p.y < b.y + b.height)
+                            << name << " under a button";
                 }
             }
         }

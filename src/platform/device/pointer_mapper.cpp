@@ -110,8 +110,8 @@ void PointerMapper::Wheel(float notches, uint32_t nowMs, DeviceListener& out) {
     if (notches == 0.0f || !std::isfinite(notches)) return;
     if (!Find(Owner::WheelPinch)) {
         if (!IdFree(0) || !IdFree(1)) return;
-        const bool sized = _screen.x > 0 && _screen.y > 0;
-        StartPinch(Owner::WheelPinch, sized ? _screen * 0.5f : _lastMouse, out);
+        // About the pointer, as desktop players expect: the map point under it stays there.
+        StartPinch(Owner::WheelPinch, _lastMouse, out);
     }
     _pinchSpread = std::clamp(_pinchSpread * std::pow(_pinch.wheelStep, notches), kMinSpread, kMaxSpread);
     PlacePinch(Owner::WheelPinch, out);

@@ -36,8 +36,7 @@ class PointerMapper {
     void MouseMove(glm::vec2 px, DeviceListener& out);
     void MouseUp(glm::vec2 px, DeviceListener& out);
     // Notches up (positive) zoom in; `nowMs` on the backend's clock, as Tick's. The wheel pinches
-    // about the screen's middle once the screen's size is known, wherever the pointer rests
-    // (it may be off the map, or over the HUD); before that, about the pointer.
+    // about the pointer, where it last was.
     void Wheel(float notches, uint32_t nowMs, DeviceListener& out);
     void SetScreenSize(glm::vec2 drawablePixels) { _screen = drawablePixels; }
     // `sourceId` is the backend's name for the touch, unique while it is down.

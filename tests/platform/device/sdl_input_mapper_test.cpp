@@ -157,9 +157,9 @@ TEST_F(SdlInputMapperTest, WheelNotchesScaleAPinchThatLiftsWhenTheWheelRests) {
     mapper.Tick(1550, out);
     EXPECT_EQ(mapper.activeFingerCount(), 0);
     EXPECT_EQ(out.Kinds(), "down0 down1 move0 move1 move0 move1 move0 move1 up0 up1 ");
-    // The wheel zooms about the screen's middle, wherever the pointer rests.
-    EXPECT_NEAR((out.events[2].px.x + out.events[3].px.x) / 2, 540.0f, 1e-3f);
-    EXPECT_NEAR((out.events[2].px.y + out.events[3].px.y) / 2, 960.0f, 1e-3f);
+    // The wheel zooms about the pointer: (200, 300) in the window, y up in pixels.
+    EXPECT_NEAR((out.events[2].px.x + out.events[3].px.x) / 2, 401.0f, 1e-3f);
+    EXPECT_NEAR((out.events[2].px.y + out.events[3].px.y) / 2, 1319.0f, 1e-3f);
 }
 
 TEST_F(SdlInputMapperTest, LosingFocusLiftsEveryFingerAndReportsIt) {
