@@ -36,6 +36,14 @@ class CommitTraceStore : public KeyValueStore {
     void DeleteAll() override { _inner->DeleteAll(); }
     void Commit() override;
     bool InMemoryOnly() const override { return _inner->InMemoryOnly(); }
+    bool Saved() const override { return _inner->Saved(); }
+    std::string NotSavingReason() const override { return _inner->NotSavingReason(); }
+    void KeepGoodCopy() override { _inner->KeepGoodCopy(); }
+    // The trace line first, as for any commit; then the inner store's own tries.
+    bool CommitAtExit(double seconds) override {
+        Commit();
+        return _inner->CommitAtExit(seconds);
+    }
 
     // The line the watched keys make now.
     std::string Snapshot() const;

@@ -70,6 +70,9 @@ void Engine::Step(float realSeconds) {
     // A scene asked for between frames (by a component of a scene being loaded, which finds it
     // is the wrong one) replaces that scene before any of its components take a first frame.
     ProcessSceneSwitch();
+    // The first frame of a scene is where an island change wipes the store and starts afresh:
+    // once it is written, the save gets a new copy to fall back on.
+    const bool sceneStarting = _scenesAdopted != _scenesCopied;
     Tick(FramePhase::Input);
     RunStarts();
     RunUpdates();
@@ -79,6 +82,10 @@ void Engine::Step(float realSeconds) {
     ProcessDestroys();
     ProcessSceneSwitch();
     _store->Commit();
+    if (sceneStarting) {
+        _scenesCopied = _scenesAdopted;
+        _store->KeepGoodCopy();
+    }
     Tick(FramePhase::Render);
 }
 
@@ -551,6 +558,7 @@ bool Engine::AdoptScene(std::unique_ptr<Scene> scene, std::vector<GameObject*> r
     UnloadScene();
     _lastLoadError.clear();
     _scene = std::move(scene);
+    ++_scenesAdopted;
     for (GameObject* root : roots) {
         std::vector<GameObject*> all;
         CollectPreOrder(root, all);

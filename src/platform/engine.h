@@ -166,6 +166,8 @@ class Engine {
     std::unique_ptr<Resources> _resources;
     std::unique_ptr<Scene> _scene;
     std::string _lastLoadError;
+    uint64_t _scenesAdopted = 0;  // scenes made active so far
+    uint64_t _scenesCopied = 0;   // of those, the ones whose first frame the store has copied
     int _pendingScene = -1;
     bool _buildOrderLoaded = false;
     std::vector<std::string> _buildOrder;

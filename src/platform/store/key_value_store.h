@@ -27,12 +27,32 @@ class KeyValueStore {
     virtual void Commit() = 0;
     // True when nothing reaches a disk (memory store, or a location that cannot be written).
     virtual bool InMemoryOnly() const = 0;
+
+    // Whether the file holds every change made so far: false while commits fail, and once a
+    // change was made that nothing will write (a store that keeps nothing on a disk).
+    virtual bool Saved() const { return !InMemoryOnly(); }
+    // Why progress is not reaching the disk now, in a few words a player can read; empty while
+    // it is.
+    virtual std::string NotSavingReason() const {
+        return InMemoryOnly() ? "progress is kept in memory only" : std::string();
+    }
+    // The last commit before the program ends: keeps trying for up to `seconds` (waiting for a
+    // lock, emptying the journal to make room) and says whether everything is saved.
+    virtual bool CommitAtExit(double seconds) {
+        (void)seconds;
+        Commit();
+        return Saved();
+    }
+    // Takes a verified copy of the save to fall back on should the file be damaged later. The
+    // engine asks after the first frame of every scene (an island change wipes the store then).
+    virtual void KeepGoodCopy() {}
 };
 
 std::unique_ptr<KeyValueStore> MakeMemoryStore();
 // Never fails: a file that is not a readable store (garbage, damaged, another program's
-// database) is renamed aside ("save.db.corrupt-20261223-021500") with one clear message and
-// a fresh store is made; an unwritable location, a save held by another process or one
+// database, rows that fail their checksum) is renamed aside ("save.db.corrupt-20261223-021500")
+// with one clear message, and the last good copy ("save.db.last-good") takes its place, or a
+// fresh store is made where there is none; an unwritable location, a save held by another process or one
 // written by a newer build keeps the game running in memory, leaves the file untouched and
 // says so once. Details and the file layout: sqlite_store.cpp.
 //
@@ -41,8 +61,12 @@ std::unique_ptr<KeyValueStore> MakeMemoryStore();
 // file alone is the save after every commit, no log grows beside it, and a copy of the folder
 // writes about the size of the store, not of its history.
 enum class StoreJournal { Wal, Memory };
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path,
-                                               StoreJournal journal = StoreJournal::Wal);
+//
+// One game per save: while a store is open on a path, another process's store on it is refused
+// at once. With `inUse` given, that refusal returns null and says why there; without, the
+// second store plays from memory and says so.
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path, StoreJournal journal = StoreJournal::Wal,
+                                               std::string* inUse = nullptr);
 // $XDG_DATA_HOME/hive-isles/save.db, else $HOME/.local/share/hive-isles/save.db (the folders
 // are made when the store is opened).
 std::string DefaultSavePath();

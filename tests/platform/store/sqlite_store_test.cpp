@@ -334,9 +334,12 @@ TEST_F(SqliteStoreTest, RowsItCannotReadAreSkippedAndTheRestIsKept) {
         store->SetInt("Honey", 250);
         store->SetString("0", "entry");
     }
-    RunSql(_path,
-           "INSERT INTO kv VALUES('future', 7, 1, NULL); INSERT INTO kv VALUES('huge', 0, 1099511627776, "
-           "NULL);");
+    // Rows no build of ours writes, in a save of a build that kept no checksum (one that does
+    // would be moved aside as damaged).
+    RunSql(
+        _path,
+        "DROP TABLE kv_meta; INSERT INTO kv VALUES('future', 7, 1, NULL); INSERT INTO kv VALUES('huge', 0, "
+        "1099511627776, NULL);");
     auto store = OpenSqliteStore(_path);
     EXPECT_FALSE(store->InMemoryOnly());
     EXPECT_EQ(store->GetInt("Honey"), 250);

@@ -29,6 +29,15 @@ class FlushingStore final : public KeyValueStore {
         _changed = false;
     }
     bool InMemoryOnly() const override { return _inner->InMemoryOnly(); }
+    bool Saved() const override { return _inner->Saved(); }
+    std::string NotSavingReason() const override { return _inner->NotSavingReason(); }
+    void KeepGoodCopy() override { _inner->KeepGoodCopy(); }
+    bool CommitAtExit(double seconds) override {
+        const bool saved = _inner->CommitAtExit(seconds);
+        if (_changed) _written = true;
+        _changed = false;
+        return saved;
+    }
 
     // True once after any commit that wrote something since the last call.
     bool TakeWritten() {
