@@ -28,11 +28,12 @@ void CollectStrings(const nlohmann::json& value, std::set<std::string>& out) {
 
 }  // namespace
 
-std::vector<std::string> UnusedAssets(const std::string& dataDir, const std::map<std::string, std::string>& index) {
+std::vector<std::string> UnusedAssets(const std::string& dataDir,
+                                      const std::map<std::string, std::string>& index) {
     std::set<std::string> named;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dataDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dataDir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
         std::ifstream in(it->path());
         // A document that does not parse is reported by the loading checks.
@@ -48,7 +49,8 @@ std::vector<std::string> UnusedAssets(const std::string& dataDir, const std::map
     std::vector<std::string> faults;
     for (const auto& [name, file] : index)
         if (!named.count(name))
-            faults.push_back(file + ": nothing uses the asset \"" + name + "\" (no scene, template or asset names it)");
+            faults.push_back(file + ": nothing uses the asset \"" + name +
+                             "\" (no scene, template or asset names it)");
     return faults;
 }
 

@@ -11,6 +11,7 @@ namespace hive {
 
 // One fault per unused asset, naming its file: "data/assets/sounds/x.wav: nothing uses the
 // asset "x" (no scene, template or asset names it)". index: asset name -> file.
-std::vector<std::string> UnusedAssets(const std::string& dataDir, const std::map<std::string, std::string>& index);
+std::vector<std::string> UnusedAssets(const std::string& dataDir,
+                                      const std::map<std::string, std::string>& index);
 
 }  // namespace hive

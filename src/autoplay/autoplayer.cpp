@@ -144,29 +144,59 @@ int32_t Autoplayer::NextIslandCost() const {
 
 // ---- what the player sees
 
+IslandGraph* Autoplayer::Graph() const {
+    if (IslandGraph* graph = _graph.get()) return graph;
+    _hiveNodes.clear();
+    _zoneNodes.clear();
+    Scene* s = _engine.activeScene();
+    if (!s) return nullptr;
+    IslandGraph* graph = nullptr;
+    for (GameObject* root : s->roots())
+        if (root && (graph = root->GetComponentInChildren<IslandGraph>(true))) break;
+    if (!graph) return nullptr;
+    _graph = graph;
+    std::vector<std::pair<int32_t, Ref<Vertex>>> zones;
+    for (const Ref<Vertex>& node : graph->Vertexes()) {
+        Vertex* v = node.get();
+        if (!v) continue;
+        if (const FlowerBox* box = v->GetComponent<FlowerBox>())
+            zones.emplace_back(box->GetFlowerZoneNumber(), node);
+        else
+            _hiveNodes.push_back(node);
+    }
+    std::stable_sort(zones.begin(), zones.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& zone : zones) _zoneNodes.push_back(zone.second);
+    return graph;
+}
+
 std::vector<FlowerBox*> Autoplayer::Zones() const {
     std::vector<FlowerBox*> out;
-    for (int n = 1; GameObject* g = Find("FlowerZone_" + std::to_string(n)); ++n)
-        if (FlowerBox* box = g->GetComponent<FlowerBox>(); box && !box->IsMined()) out.push_back(box);
+    if (!Graph()) return out;
+    for (const Ref<Vertex>& node : _zoneNodes)
+        if (FlowerBox* box = node ? node->GetComponent<FlowerBox>() : nullptr; box && !box->IsMined())
+            out.push_back(box);
     return out;
 }
 
 std::vector<Beehive*> Autoplayer::Hives() const {
     std::vector<Beehive*> out;
-    auto consider = [&](GameObject* g) {
-        Vertex* v = g->GetComponent<Vertex>();
+    if (!Graph()) return out;
+    auto consider = [&](const Ref<Vertex>& node) {
+        if (!node) return;
+        GameObject* g = &node->gameObject();
+        Vertex* v = node.get();
         Beehive* hive = g->GetComponent<Beehive>();
         if (v && hive && v->IsSelectable() && g->activeInHierarchy() && !g->GetComponent<FlowerBox>())
             out.push_back(hive);
     };
-    for (int n = 1; GameObject* g = Find("Beehive_" + std::to_string(n)); ++n) consider(g);
-    for (int n = 1; GameObject* g = Find("FlowerZone_" + std::to_string(n)); ++n) consider(g);
+    for (const Ref<Vertex>& node : _hiveNodes) consider(node);
+    for (const Ref<Vertex>& node : _zoneNodes) consider(node);
     return out;
 }
 
 bool Autoplayer::Linked(const Vertex* v) const {
-    GameObject* g = Find("Graph");
-    IslandGraph* graph = g ? g->GetComponent<IslandGraph>() : nullptr;
+    IslandGraph* graph = Graph();
     if (!graph) return false;
     for (const Ref<Vertex>& l : graph->LinkedVertexes())
         if (l.get() == v) return true;

@@ -26,6 +26,7 @@ namespace hive {
 
 class Beehive;
 class FlowerBox;
+class IslandGraph;
 class Vertex;
 
 struct LevelReport {
@@ -73,7 +74,8 @@ class Autoplayer {
     bool LevelFinished() const;
     int32_t NextIslandCost() const;
 
-    // What the player sees.
+    // What the player sees. The nodes come from the island's graph, whatever their names.
+    IslandGraph* Graph() const;
     std::vector<FlowerBox*> Zones() const;
     std::vector<Beehive*> Hives() const;
     bool Linked(const Vertex* v) const;
@@ -108,6 +110,13 @@ class Autoplayer {
     bool _started = false;
     bool _done = false;
     bool _movingOn = false;
+
+    // The island's nodes, taken from its graph once per island: the hives it starts with in the
+    // graph's order, and its flower zones in the order of their numbers (a cleared zone's hive
+    // comes after the island's own).
+    mutable Ref<IslandGraph> _graph;
+    mutable std::vector<Ref<Vertex>> _hiveNodes;
+    mutable std::vector<Ref<Vertex>> _zoneNodes;
 };
 
 }  // namespace hive

@@ -60,6 +60,8 @@ class IslandGraph : public Component {
     void OnEnable() override;
     void OnDisable() override;
 
+    // Every node of the island, as the scene lists them.
+    const std::vector<Ref<Vertex>>& Vertexes() const { return _vertexes; }
     // Every node with at least one accepted connection, in the order of their first connection.
     const std::vector<Ref<Vertex>>& LinkedVertexes() const { return _linkedVertexes; }
     // The segment list of the latest pair under the finger: consecutive pairs, each one straight

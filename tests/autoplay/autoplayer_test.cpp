@@ -5,20 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "autoplay/autoplayer.h"
 #include "flowers/flower_box.h"
+#include "map/island_graph.h"
 #include "progress/user_data.h"
+#include "support/temp_dir.h"
 #include "support/test_game.h"
 
 namespace hive {
 namespace {
 
 // A first-time player's island: the balances and factor of a fresh store.
-LevelReport PlayIsland(int buildIndex, uint64_t seed, double limitSeconds) {
+LevelReport PlayIsland(int buildIndex, uint64_t seed, double limitSeconds, const std::string& dataDir = "") {
     EngineOptions options;
     options.seed = seed;
+    if (!dataDir.empty()) options.dataDir = dataDir;
     TestGame game(std::move(options));
     UserData::Level = buildIndex + 1;
     EXPECT_TRUE(game.LoadBuildIndex(buildIndex));
@@ -34,10 +41,11 @@ LevelReport PlayIsland(int buildIndex, uint64_t seed, double limitSeconds) {
     if (player.reports().empty()) return {};
     const LevelReport report = player.reports().back();
     // Every zone but the last was cleared before the last one could be bought.
-    for (int n = 1; GameObject* g = game.Find("FlowerZone_" + std::to_string(n)); ++n) {
-        FlowerBox* box = g->GetComponent<FlowerBox>();
-        EXPECT_TRUE(!box || box->IsMined()) << report.island << ": " << g->name() << " still stands";
-    }
+    const IslandGraph* graph = game.Get<IslandGraph>("Graph");
+    EXPECT_NE(graph, nullptr);
+    for (const Ref<Vertex>& node : graph ? graph->Vertexes() : std::vector<Ref<Vertex>>{})
+        if (const FlowerBox* box = node ? node->GetComponent<FlowerBox>() : nullptr)
+            EXPECT_TRUE(box->IsMined()) << report.island << ": " << box->name() << " still stands";
     return report;
 }
 
@@ -68,6 +76,25 @@ TEST(Autoplayer, ASeedPlaysTheSameGameEveryTime) {
     EXPECT_EQ(a.connections, b.connections);
     EXPECT_EQ(a.upgrades, b.upgrades);
     EXPECT_EQ(a.dearestPrice, b.dearestPrice);
+}
+
+// The player finds the nodes through the island's graph: a designer's names for them change
+// nothing (counting "Beehive_1", "Beehive_2", ... found none and played nothing).
+TEST(Autoplayer, PlaysAnIslandWhoseNodesHaveOtherNames) {
+    TempDir dir;
+    const std::string data = dir.Path("data");
+    std::filesystem::copy(HIVE_DATA_DIR, data, std::filesystem::copy_options::recursive);
+    const std::string scene = data + "/scenes/island1.json";
+    std::stringstream text;
+    text << std::ifstream(scene).rdbuf();
+    // Every hive and every zone but the island's last, which the level flow knows by name.
+    std::string renamed = std::regex_replace(text.str(), std::regex("Beehive_([0-9]+)"), "Hive$1");
+    renamed = std::regex_replace(renamed, std::regex("FlowerZone_([0-9]|1[0-35-9])(?![0-9])"), "Meadow$1");
+    ASSERT_EQ(renamed.find("Beehive_1"), std::string::npos);
+    std::ofstream(scene) << renamed;
+    const LevelReport r = PlayIsland(0, 7, 15 * 60.0, data);
+    EXPECT_FALSE(r.stuck);
+    EXPECT_GT(r.zonesBought, 10);
 }
 
 }  // namespace
