@@ -237,16 +237,18 @@ FINALE_GOLD = "#FFC928FF"
 
 
 def crown_parts():
-    """Over the island's last zone, whatever its colour: a gold crown, a shape no colour has."""
-    parts = [("Cylinder", (0, 3.3, 0), (1.5, 0.4, 1.5), FINALE_GOLD),
-             ("Cylinder", (0, 3.12, 0), (1.56, 0.08, 1.56), "#C8871CFF")]
+    """Over the island's last zone, whatever its colour: a gold crown, a shape no colour has,
+    standing high enough above the zone's cover to be seen over it."""
+    y, z0 = 4.4, 1.6
+    parts = [("Cylinder", (0, y, z0), (2.2, 0.55, 2.2), FINALE_GOLD),
+             ("Cylinder", (0, y - 0.3, z0), (2.3, 0.1, 2.3), "#C8871CFF")]
     for k in range(5):
-        a = 2 * math.pi * k / 5
-        x, z = 0.62 * math.cos(a), 0.62 * math.sin(a)
-        parts.append(("Cone", (round(x, 3), 3.8, round(z, 3)), (0.42, 0.75, 0.42), FINALE_GOLD))
-        parts.append(("Sphere", (round(x, 3), 4.22, round(z, 3)), (0.18, 0.18, 0.18), "#FFF2B0FF"))
-    # A gold ring on the ground round the zone's outline.
-    parts.append(("Cylinder", (0, 0.003, 0), (5.0, 0.01, 5.0), FINALE_GOLD))
+        a = 2 * math.pi * k / 5 + math.pi / 2
+        x, z = 0.92 * math.cos(a), z0 + 0.92 * math.sin(a)
+        parts.append(("Cone", (round(x, 3), y + 0.75, round(z, 3)), (0.6, 1.1, 0.6), FINALE_GOLD))
+        parts.append(("Sphere", (round(x, 3), y + 1.38, round(z, 3)), (0.26, 0.26, 0.26), "#FFF2B0FF"))
+    # A post down to the ground, so the crown reads as standing on the zone.
+    parts.append(("Cylinder", (0, y / 2, z0), (0.16, y, 0.16), "#8A5A33FF"))
     return parts
 
 
@@ -624,7 +626,7 @@ def zone_canvas(island, zone, nums):
                                             image(WHITE, sprite="icon_key", raycast=False)])]),
             obj("BuyTip", active=False, comps=[rect(size=(130, 130), pos=(0, 240)),
                                               image("#FFF27AFF", sprite="icon_tip", raycast=False)]),
-        ] + ([obj("Crown", comps=[rect(size=(150, 150), pos=(130, 130)),
+        ] + ([obj("Crown", comps=[rect(size=(170, 170), pos=(140, 140)),
                                   image(FINALE_GOLD, sprite="icon_crown", raycast=False)])] if zone.n == 14 else [])),
         # Shown while the zone is bought: the pieces left.
         obj("Line", comps=[rect(size=(340, 70), pos=(0, 250)), image("#00000080", sprite="panel_pill", raycast=False)],
@@ -772,6 +774,7 @@ def systems(island, vertex_paths):
                                  _nextIslandFirstConnection=next_first_connection(island),
                                  _nextIslandKoeffCap=next_koeff_cap(island),
                                  _nextIslandCostText=Ref("/Hud/NextIsland/Cost", "Text"),
+                                 _nextIslandLabel=Ref("/Hud/NextIsland/Label", "RectTransform"),
                                  _unavailableColor="#8A8A80FF", **switcher_screens(island)),
                                c("PlayTotals")]),
         obj("Settings", comps=[c("Settings")]),
@@ -847,9 +850,10 @@ def goal_panel(island):
                                 _finaleZone="FlowerZone_14", _finaleMarker="FinaleCrown", _finaleBanner="/Hud/FinaleBanner",
                                 _finaleSound=Ref("/Hud/FinaleBanner", "AudioSource"), _bannerSeconds=3.5)], children=[
         obj("Round", comps=[rect(size=(380, 48), pos=(0, 28)), text(island.title, size=36, colour=CREAM)]),
-        obj("Crown", comps=[rect(size=(56, 56), anchor=(0, 0.5), pos=(62, -24)),
+        obj("Crown", comps=[rect(size=(50, 50), anchor=(0, 0.5), pos=(52, -24)),
                             image(FINALE_GOLD, sprite="icon_crown", raycast=False)]),
-        obj("Zones", comps=[rect(size=(300, 60), pos=(30, -24)), text("zones 0/%d" % len(island.zones), size=46)]),
+        obj("Zones", comps=[rect(size=(300, 60), anchor=(0, 0.5), pos=(240, -24)),
+                            text("zones 0/%d" % len(island.zones), size=46, align="Left")]),
     ])
 
 

@@ -74,6 +74,7 @@ void IslandSwitcher::OnCreate() {
         _nextClicked = button->onClick.Subscribe([this] { TryBuyIsland(); });
         if (auto* image = button->GetComponent<UiImage>()) _availableColor = image->color();
     }
+    if (RectTransform* label = _nextIslandLabel.get()) _labelShortAt = label->anchoredPosition();
     if (Button* goOn = _closingGoOn.get()) _goOnClicked = goOn->onClick.Subscribe([this] { MoveOn(); });
     if (GameObject* screen = _closingScreen.get()) screen->SetActive(false);
     if (Text* round = _roundLabel.get()) round->SetText(RoundText(_islandTitle, UserData::Level));
@@ -108,6 +109,8 @@ void IslandSwitcher::ShowAffordable(bool affordable) {
         text->SetText(affordable ? std::string() : "needs " + std::to_string(_shownCost) + " honey");
         text->gameObject().SetActive(!affordable);
     }
+    if (RectTransform* label = _nextIslandLabel.get())
+        label->SetAnchoredPosition(affordable ? Vec2(0, 0) : _labelShortAt);
 }
 
 void IslandSwitcher::Pulse() {

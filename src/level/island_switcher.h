@@ -25,6 +25,7 @@
 #include "platform/engine.h"
 #include "platform/types.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
 namespace hive {
@@ -53,6 +54,7 @@ class IslandSwitcher : public Component {
         v("_nextIslandFirstConnection", _nextIslandFirstConnection);
         v("_nextIslandKoeffCap", _nextIslandKoeffCap);
         v("_nextIslandCostText", _nextIslandCostText);
+        v("_nextIslandLabel", _nextIslandLabel);
         v("_unavailableColor", _unavailableColor);
         v("_islandTitle", _islandTitle);
         v("_roundLabel", _roundLabel);
@@ -100,6 +102,9 @@ class IslandSwitcher : public Component {
     // priced at the factor the player will have there.
     float _nextIslandKoeffCap = 0;
     Ref<Text> _nextIslandCostText;
+    // "Next island": above the price while honey is short, in the middle once it is not.
+    Ref<RectTransform> _nextIslandLabel;
+    Vec2 _labelShortAt{0, 0};
     Color _unavailableColor{0.55f, 0.55f, 0.55f, 1.0f};
     std::string _islandTitle;
     Ref<Text> _roundLabel;
