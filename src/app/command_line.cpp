@@ -59,7 +59,8 @@ std::string UsageText() {
            "  --size WxH          the screen in pixels (window: 540x960 points unless given;\n"
            "                      headless: 1080x1920)\n"
            "  --state-json FILE   after the last frame, write where the player stands as one JSON\n"
-           "                      object: level, scene (build index), honey, keys, connections\n"
+           "                      object: level, scene (build index), honey, keys, saved (whether\n"
+           "                      the save file holds all of it), connections\n"
            "                      (pairs of node names in the order they were made), zones (name ->\n"
            "                      {state: locked|buyable|bought|cleared, pieces}), hives (name ->\n"
            "                      {level})\n"
@@ -256,7 +257,30 @@ int RunProgram(const std::vector<std::string>& args) {
     }
     Log::Debug("data from " + cl.dataDir);
     if (cl.command == "check-data") return RunDataCheck(cl.dataDir);
-    return RunGame(cl);
+    // The game plays only data that the data check passes: its very rules, before the first island.
+    try {
+        const std::vector<std::string> faults = DataCheck::Run(cl.dataDir);
+        if (!faults.empty()) {
+            Log::Error("the game's data in " + cl.dataDir + " cannot be played: " + faults.front() +
+                       (faults.size() > 1
+                            ? Str(" (and ", faults.size() - 1, " more: hive-isles check-data --data ",
+                                  cl.dataDir, " lists them)")
+                            : std::string()));
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        Log::Error("the game's data in " + cl.dataDir +
+                   " cannot be played: there is not enough memory to load it");
+        return 1;
+    }
+    try {
+        return RunGame(cl);
+    } catch (const std::bad_alloc&) {
+        // An island whose data asks for more than the machine has: said in one line, not an abort.
+        Log::Error("the game ran out of memory (the data in " + cl.dataDir +
+                   " asks for more than this machine has)");
+        return 1;
+    }
 }
 
 }  // namespace hive

@@ -35,7 +35,13 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
 }  // namespace
 
 int RunHeadless(const CommandLine& cl) {
-    Engine engine(GameEngineOptions(cl, true));
+    std::string refused;
+    EngineOptions options = GameEngineOptions(cl, true, &refused);
+    if (!options.store) {
+        Log::Error(refused + "; close it first, or play on another save with --save FILE");
+        return 1;
+    }
+    Engine engine(std::move(options));
     OpenPlayerFiles(engine, cl);
     if (cl.width > 0 && cl.height > 0) engine.Service<Screen>().SetSize(cl.width, cl.height);
     const StateReport report(engine);
@@ -68,14 +74,15 @@ int RunHeadless(const CommandLine& cl) {
             watch.AfterFrame();
         }
     }
-    engine.store().Commit();
+    const bool saved = SaveAtExit(engine, cl);
     std::cout << "hive-isles: " << frames << " frames of \"" << engine.activeSceneName() << "\" (build index "
               << engine.activeSceneBuildIndex() << ") in " << engine.time().time()
               << " s of game time; level " << UserData::Level << ", honey " << UserData::Honey << ", keys "
               << UserData::Keys << "\n";
     bool ok = true;
     if (!cl.stateJson.empty()) ok = WriteStateReport(report, cl.stateJson);
-    if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) return 1;
+    if (!cl.screenshot.empty() && !WriteScreenshot(engine, cl.screenshot)) ok = false;
+    if (!saved) return kExitNotSaved;
     return stuck || !ok ? 1 : 0;
 }
 

@@ -34,14 +34,15 @@ std::string SaveFileOf(const CommandLine& cl) {
     return cl.headless ? std::string() : DefaultSavePath();
 }
 
-EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep) {
+EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep, std::string* refused) {
     EngineOptions options;
     const std::string save = SaveFileOf(cl);
     if (save.empty()) {
         Log::Debug("a save of its own in memory for this headless run (--save FILE keeps one)");
         options.store = MakeMemoryStore();
     } else {
-        options.store = OpenSqliteStore(save);
+        options.store = OpenSqliteStore(save, StoreJournal::Wal, refused);
+        if (!options.store) return options;
     }
     if (!cl.commitTrace.empty()) {
         std::string error;
@@ -77,6 +78,17 @@ void OpenPlayerFiles(Engine& engine, const CommandLine& cl) {
     MoveFormerFile(FolderOf(DefaultSavePath()) + "/" + PlayerSettings::kFileName,
                    settings + "/" + PlayerSettings::kFileName);
     engine.Service<PlayerSettings>().Open(settings);
+}
+
+bool SaveAtExit(Engine& engine, const CommandLine& cl) {
+    KeyValueStore& store = engine.store();
+    if (store.CommitAtExit(kExitSaveSeconds)) return true;
+    const std::string save = SaveFileOf(cl);
+    if (save.empty()) return true;
+    const std::string why = store.NotSavingReason();
+    Log::Error("progress was not saved to " + save + ": " +
+               (why.empty() ? "the save file cannot be written" : why));
+    return false;
 }
 
 bool WriteStateReport(const StateReport& report, const std::string& path) {

@@ -18,7 +18,19 @@ namespace hive {
 class StateReport;
 
 // The engine a run plays in: the save, the seed, and the virtual or the real clock.
-EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep);
+// One game per save: when another copy of the game plays on the save, `refused` (when given)
+// says so and the options hold no store; the run must not start.
+EngineOptions GameEngineOptions(const CommandLine& cl, bool fixedStep, std::string* refused = nullptr);
+
+// Exit status of a run whose progress did not reach its save.
+inline constexpr int kExitNotSaved = 3;
+// How long the last commit keeps trying (a lock held by another program, a full disk) before
+// the run gives up on it.
+inline constexpr double kExitSaveSeconds = 5.0;
+// The last commit of a run. False, after one line saying that progress was not saved and why,
+// when the save file does not hold what the run played; a run without a save file (a headless
+// one in memory) has nothing to lose.
+bool SaveAtExit(Engine& engine, const CommandLine& cl);
 
 // The save file the run plays on; "" for a headless run without --save (a save in memory).
 std::string SaveFileOf(const CommandLine& cl);

@@ -24,6 +24,8 @@ std::string StateReport::Json() const {
     report["scene"] = _engine.activeSceneBuildIndex();
     report["honey"] = UserData::Honey;
     report["keys"] = UserData::Keys;
+    // Whether the save file holds what this report says (false for a run that keeps no file).
+    report["saved"] = _engine.store().Saved();
     nlohmann::json connections = nlohmann::json::array();
     nlohmann::json zones = nlohmann::json::object();
     nlohmann::json hives = nlohmann::json::object();

@@ -8,6 +8,7 @@
 #include "app/headless_run.h"
 #include "app/play_report.h"
 #include "app/run_setup.h"
+#include "app/save_notice.h"
 #include "app/state_report.h"
 #include "autoplay/autoplayer.h"
 #include "platform/audio/audio_service.h"
@@ -23,7 +24,13 @@
 namespace hive {
 
 int RunWindow(const CommandLine& cl, SdlWindow& window) {
-    Engine engine(GameEngineOptions(cl, false));
+    std::string refused;
+    EngineOptions engineOptions = GameEngineOptions(cl, false, &refused);
+    if (!engineOptions.store) {
+        Log::Error(refused + "; close it first, or play on another save with --save FILE");
+        return 1;
+    }
+    Engine engine(std::move(engineOptions));
     OpenPlayerFiles(engine, cl);
     Image icon;
     if (LoadImageFile(engine.resources().dataDir() + "/icon.png", icon)) window.SetIcon(icon);
@@ -48,6 +55,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         player->onLevel = [](const LevelReport& r) { std::cout << LevelLine(r) << std::endl; };
     }
     PlayWatch watch(engine, cl.watchSeconds, std::cout);
+    SaveNotice notice(engine);
 
     SdlEventPump pump(window);
     RealClock clock;
@@ -77,6 +85,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         if (events > 0 || (lastFrame && !cl.screenshot.empty())) render.RequestRedraw();
         engine.Step(static_cast<float>(clock.Tick()));
         watch.AfterFrame();
+        notice.AfterFrame();
         if (!cl.screenshot.empty() && lastFrame) shot = render.SaveScreenshot(cl.screenshot);
         bool swapped = false;
         if (render.drewPartOfLastFrame()) {
@@ -104,9 +113,10 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
         }
     }
     if (!cl.screenshot.empty() && !shot) shot = render.RenderNow() && render.SaveScreenshot(cl.screenshot);
-    engine.store().Commit();
     render.SetContext(nullptr);
+    const bool saved = SaveAtExit(engine, cl);
     const bool reported = cl.stateJson.empty() || WriteStateReport(report, cl.stateJson);
+    if (!saved) return kExitNotSaved;
     return (cl.screenshot.empty() || shot) && reported ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/scene_loader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -465,14 +466,28 @@ bool SceneLoader::ParseJson(const std::string& text, const std::string& file, js
 }
 
 bool SceneLoader::ReadJsonFile(const std::string& path, json& out, std::string& error) {
+    // A data file many times the size of the largest island is a mistake (or an attack), and
+    // parsing it would take the whole memory: it is refused before a byte is read.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxDataFileBytes) {
+        error = path + ": /: the file holds " + std::to_string(size / (1024 * 1024)) + " MB, more than the " +
+                std::to_string(kMaxDataFileBytes / (1024 * 1024)) + " MB a data file may hold";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": /: cannot read the file";
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return ParseJson(buffer.str(), path, out, error);
+    try {
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return ParseJson(buffer.str(), path, out, error);
+    } catch (const std::bad_alloc&) {
+        error = path + ": /: there is not enough memory to load the file";
+        return false;
+    }
 }
 
 bool SceneLoader::BuildScene(const json& doc, const std::string& file, std::vector<GameObject*>& roots,

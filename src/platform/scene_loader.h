@@ -27,7 +27,10 @@ class GameObject;
 
 class SceneLoader {
   public:
-    // Parses a file into JSON; false with the error line when it cannot.
+    // The largest data file read: many times the largest island.
+    static constexpr uintmax_t kMaxDataFileBytes = 16u * 1024 * 1024;
+    // Parses a file into JSON; false with the error line when it cannot (a file above
+    // kMaxDataFileBytes is refused unread, and running out of memory is such an error too).
     static bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
     static bool ParseJson(const std::string& text, const std::string& file, nlohmann::json& out,
                           std::string& error);

@@ -181,8 +181,10 @@ TEST(Program, PlaysAndChecksACopyOfTheData) {
     std::ofstream(scene) << R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})";
     EXPECT_EQ(RunBinary("check-data --data " + dir + "/data", &out), 1) << out;
     EXPECT_NE(out.find(scene + ": /: invalid JSON: number overflow"), std::string::npos) << out;
+    // The game refuses what the check refuses, before the first island, in one line.
     EXPECT_EQ(RunBinary("--headless --frames 3 --data " + dir + "/data" + save, &out), 1) << out;
-    EXPECT_NE(out.find("cannot open the first island"), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot be played: " + hive), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     std::filesystem::remove_all(dir);
 }
 

@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <sys/wait.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "app/data_check.h"
+#include "support/temp_dir.h"
 
 namespace hive {
 namespace {
@@ -46,6 +51,71 @@ TEST(DataCheck, AnAssetNothingUsesIsNamedByItsFile) {
                                              "(no scene, template or asset names it)"});
     fs::remove_all(dir);
 }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Data the data check refuses, played by the program: refused before the first island with one
+// line and status 1, whatever it would have cost to play.
+struct BrokenData {
+    const char* name;
+    const char* file;  // under the data folder
+    std::function<void(const std::string& path)> breakIt;
+    const char* says;
+};
+
+void Replace(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = ReadText(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void PrintTo(const BrokenData& d, std::ostream* os) {
+    *os << d.name;
+}
+
+const BrokenData kBrokenData[] = {
+    {"NegativeUpgradeCost", "assets/beehives/BeehiveDataYellow.json",
+     [](const std::string& p) {
+         Replace(p, "\"_costProgression\": [", "\"_costProgression\": [-2147483648, ");
+     },
+     "-2147483648 is outside"},
+    {"TwoBillionBeesAtStart", "scenes/island1.json",
+     [](const std::string& p) { Replace(p, "\"_beeStartCount\": 24", "\"_beeStartCount\": 2000000000"); },
+     "_beeStartCount: 2000000000 is outside"},
+    // Sparse: the test costs no disk, and the program must not read it to refuse it.
+    {"TwoHundredMegabyteScene", "scenes/island2.json",
+     [](const std::string& p) { fs::resize_file(p, 200u * 1024 * 1024); }, "more than the 16 MB"},
+};
+
+class ProgramDataTest : public ::testing::TestWithParam<BrokenData> {};
+
+TEST_P(ProgramDataTest, IsRefusedBeforeItPlaysWithOneLine) {
+    TempDir dir;
+    const std::string data = dir.Path("data");
+    fs::copy(HIVE_DATA_DIR, data, fs::copy_options::recursive);
+    GetParam().breakIt(data + "/" + GetParam().file);
+    const std::string cmd = std::string(HIVE_BINARY) + " --headless --frames 5 --data " + data + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    const int status = p ? pclose(p) : -1;
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("cannot be played: " + data + "/" + GetParam().file), std::string::npos) << out;
+    EXPECT_NE(out.find(GetParam().says), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramDataTest, ::testing::ValuesIn(kBrokenData),
+                         [](const ::testing::TestParamInfo<BrokenData>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace hive

@@ -86,6 +86,7 @@ TEST(StateReport, TheProgramWritesItAfterTheLastFrameOrSaysWhyNot) {
     ASSERT_TRUE(j.is_object()) << text.str();
     for (const char* key : {"level", "scene", "honey", "keys", "connections", "zones", "hives"})
         EXPECT_TRUE(j.contains(key)) << key;
+    EXPECT_EQ(j["saved"], true);
     EXPECT_EQ(j["zones"]["FlowerZone_1"]["state"], "bought");
 
     out = RunProgramText(

@@ -65,7 +65,8 @@ enum class StoreJournal { Wal, Memory };
 // One game per save: while a store is open on a path, another process's store on it is refused
 // at once. With `inUse` given, that refusal returns null and says why there; without, the
 // second store plays from memory and says so.
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path, StoreJournal journal = StoreJournal::Wal,
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path,
+                                               StoreJournal journal = StoreJournal::Wal,
                                                std::string* inUse = nullptr);
 // $XDG_DATA_HOME/hive-isles/save.db, else $HOME/.local/share/hive-isles/save.db (the folders
 // are made when the store is opened).

@@ -1005,7 +1005,8 @@ class SqliteStore : public KeyValueStore {
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path, StoreJournal journal, std::string* inUse) {
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const std::string& path, StoreJournal journal,
+                                               std::string* inUse) {
     auto store = std::make_unique<SqliteStore>(path, journal, inUse != nullptr);
     if (inUse && store->lockedOut()) {
         *inUse = store->lockedOutReason();

@@ -178,7 +178,8 @@ TEST_F(SqliteFaultTest, ASmallDiskHoldsAWholeGameAndSavingComesBackWhenSpaceIsFr
         if (Log::CountContaining("is written again", LogLevel::Info) != 1) return 15;
         store.reset();
         auto again = OpenSqliteStore(_path);
-        if (again->GetInt("Honey") != 7 || again->GetInt("Keys") != 4 || again->GetInt("Level") != 3) return 16;
+        if (again->GetInt("Honey") != 7 || again->GetInt("Keys") != 4 || again->GetInt("Level") != 3)
+            return 16;
         return again->GetString("big299").size() == 4096 ? 0 : 17;
     });
     if (status == kCannotMount) GTEST_SKIP() << "no private tmpfs can be mounted here";
@@ -242,7 +243,9 @@ TEST_P(SqliteDamageTest, IsMovedAsideAndTheLastGoodCopyTakesItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SqliteDamageTest, ::testing::ValuesIn(kDamage),
-                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SqliteFaultTest, ADamagedRowWithoutAGoodCopyStartsAFreshSaveAndSaysSo) {
     SaveWithAGoodCopy();
