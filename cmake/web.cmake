@@ -35,7 +35,8 @@ file(GLOB web_app_sources CONFIGURE_DEPENDS src/app/web/*.cpp)
 
 # One executable of every source: components register themselves from static objects, and
 # no archive may drop them.
-add_executable(hive-isles ${platform_sources} ${game_sources} src/app/device_bridge.cpp ${web_app_sources})
+add_executable(hive-isles ${platform_sources} ${game_sources} src/app/device_bridge.cpp src/app/save_notice.cpp
+  ${web_app_sources})
 add_dependencies(hive-isles hive_web_sqlite)
 set_target_properties(hive-isles PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HIVE_WEB_SITE_DIR}" SUFFIX ".js")
 target_include_directories(hive-isles PRIVATE src "${HIVE_WEB_SQLITE_DIR}/include")

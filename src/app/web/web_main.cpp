@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/device_bridge.h"
+#include "app/save_notice.h"
 #include "bees/bee.h"
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
@@ -64,6 +65,8 @@ struct WebGame {
     std::unique_ptr<Engine> engine;
     FlushingStore* store = nullptr;  // owned by the engine
     std::unique_ptr<DeviceBridge> bridge;
+    // Shown over the island while progress does not reach the save (a full or refused storage).
+    std::unique_ptr<SaveNotice> notice;
     std::unique_ptr<WebEvents> events;
     RealClock clock;
     DrawResolution resolution;
@@ -92,6 +95,7 @@ void Frame() {
     g.canvas->SetPixelRatio(g.resolution.Ratio(WebCanvas::DevicePixelRatio()));
     g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
     g.engine->Step(static_cast<float>(g.clock.Tick()));
+    g.notice->AfterFrame();
     g.stepMs = emscripten_get_now() - start;
     if (++g.frames == 1) hive_page_first_frame();
     if (g.store->TakeWritten()) g.flushWanted = true;
@@ -131,6 +135,7 @@ void Start(bool) {
         if (full != g_game->resolution.full()) g_game->resolution.SetFull(full);
     });
     g.bridge = std::make_unique<DeviceBridge>(engine);
+    g.notice = std::make_unique<SaveNotice>(engine);
     g.bridge->Resized(g.canvas->DrawableSize());
     engine.Service<RenderService>().SetContext(g.canvas.get());
     engine.Service<AudioService>().OpenOutput();
@@ -167,6 +172,7 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
     if (g_game && g_game->engine) {
         Engine& engine = *g_game->engine;
         state["frame"] = g_game->frames;
+        state["notSaving"] = g_game->notice ? g_game->notice->text() : std::string();
         state["stepMs"] = g_game->stepMs;
         const RenderStats& stats = engine.Service<RenderService>().stats();
         state["draws"] = stats.drawCalls;
