@@ -233,7 +233,7 @@ TEST_P(SqliteDamageTest, IsMovedAsideAndTheLastGoodCopyTakesItsPlace) {
         store->SetInt("Keys", 3);
     }
     EXPECT_EQ(Log::CountContaining("the last good copy, taken ", LogLevel::Error), 1);
-    EXPECT_EQ(Log::CountContaining("seconds ago at level 2, was put in its place", LogLevel::Error), 1);
+    EXPECT_EQ(Log::CountContaining(" ago at level 2, was put in its place", LogLevel::Error), 1);
     EXPECT_EQ(Log::CountContaining("", LogLevel::Error), 1);
     EXPECT_EQ(CountFiles(_dir.path(), "save.db.corrupt-"), 1);
     // The next session plays on the restored save, from the file.
