@@ -4,8 +4,9 @@
 // space. The lists run side by side: part i is _parts[i] at _positions[i], turned by
 // _rotations[i] (Euler degrees), sized by _scales[i], tinted by _colors[i]; a list that is
 // shorter than _parts leaves the rest at the origin, unturned, unit size and white.
-// _segments sets how round the round parts are: a bee a few pixels across wants 6, a
-// hive close to the camera 16; every triangle of a model is paid once per copy on screen.
+// _segments sets how round the round parts are close up (16 by default); where a copy is small
+// on screen it is drawn with fewer (12, 8, 6 or 4) as long as its outline stays within half
+// a pixel, so a crowd of bees far away pays a fraction of the triangles.
 //   data/assets/models/Beehive_1.json:
 //   {"type": "MeshAsset", "_parts": ["Cylinder", "Cone"], "_positions": [[0, 0.4, 0], [0, 1.1, 0]],
 //    "_colors": ["#F2C033FF", "#9A5A26FF"]}
@@ -24,14 +25,22 @@ enum class MeshPrimitive { None, Box, Sphere, Cylinder, Cone, Disc };
 // The unit primitive's triangles (empty for None); `segments` around the round ones
 // (kept within 3..64; a sphere has half as many rings).
 MeshData MakePrimitive(MeshPrimitive primitive, int segments = 16);
+// How far inside its true outline MakePrimitive(primitive, segments) lies at most, for a unit
+// radius: 1 - cos of half the angle a facet spans. 0 for a box (or None), which has no facets.
+float PrimitiveOutlineError(MeshPrimitive primitive, int segments);
 
 class MeshAsset : public DataAsset {
     HIVE_DATA_ASSET(MeshAsset)
   public:
     void Reflect(FieldVisitor& v) override;
 
-    // The parts combined into one mesh.
+    // The parts combined into one mesh, with `segments` round the round parts (the asset's own
+    // _segments by default).
     MeshData Build() const;
+    MeshData Build(int segments) const;
+    // How far, in model units, Build(segments)'s round parts lie inside their true outlines at
+    // most (each part's largest radius times its facets' error); 0 for a model of boxes.
+    float OutlineError(int segments) const;
 
     std::vector<MeshPrimitive> _parts;
     std::vector<Vec3> _positions;

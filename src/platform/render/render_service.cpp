@@ -96,18 +96,29 @@ bool RenderService::SaveScreenshot(const std::string& pngPath) const {
 
 // ---- meshes
 
-MeshHandle RenderService::AddMesh(const std::string& key, MeshData mesh) {
+MeshHandle RenderService::AddMesh(const std::string& key, MeshData mesh, std::vector<SimplerMesh> simpler) {
     const MeshHandle handle = static_cast<MeshHandle>(_meshes.size());
     CachedMesh cached;
     cached.data = std::move(mesh);
-    if (_renderer) cached.id = _renderer->CreateMesh(cached.data);
+    cached.simpler = std::move(simpler);
+    if (_renderer) Upload(cached);
     _meshes.push_back(std::move(cached));
     _meshKeys.emplace(key, handle);
     return handle;
 }
 
+void RenderService::Upload(CachedMesh& mesh) {
+    mesh.id = _renderer->CreateMesh(mesh.data);
+    MeshId previous = mesh.id;
+    for (SimplerMesh& s : mesh.simpler) {
+        s.id = _renderer->CreateMesh(s.data);
+        _renderer->SetSimplerMesh(previous, s.id, s.error);
+        previous = s.id;
+    }
+}
+
 void RenderService::UploadAll() {
-    for (CachedMesh& m : _meshes) m.id = _renderer->CreateMesh(m.data);
+    for (CachedMesh& m : _meshes) Upload(m);
 }
 
 MeshHandle RenderService::FindMesh(const std::string& key) const {
@@ -115,18 +126,52 @@ MeshHandle RenderService::FindMesh(const std::string& key) const {
     return it == _meshKeys.end() ? kNoMesh : it->second;
 }
 
+namespace {
+
+// The facets round a round part in its simpler versions, each used where it lies within the
+// renderer's outline tolerance: a bee or a tuft of grass a few pixels across needs a handful.
+constexpr int kSimplerSegments[] = {12, 8, 6, 4};
+
+// The simpler versions of a model whose facets at `segments` lie `error(segments)` inside
+// its outline; none for a model with no round part.
+template <typename Build, typename Error>
+std::vector<RenderService::SimplerMesh> SimplerVersions(int segments, Build build, Error error) {
+    std::vector<RenderService::SimplerMesh> out;
+    float last = error(segments);
+    if (!(last > 0.0f)) return out;
+    for (int n : kSimplerSegments) {
+        if (n >= segments) continue;
+        const float e = error(n);
+        if (!(e > last)) continue;
+        out.push_back({build(n), e, MeshId::None});
+        last = e;
+    }
+    return out;
+}
+
+}  // namespace
+
 MeshHandle RenderService::PrimitiveMesh(MeshPrimitive primitive) {
     if (primitive == MeshPrimitive::None) return kNoMesh;
     const std::string key = Str("primitive:", static_cast<int>(primitive));
     const MeshHandle found = FindMesh(key);
-    return found != kNoMesh ? found : AddMesh(key, MakePrimitive(primitive));
+    if (found != kNoMesh) return found;
+    constexpr int kSegments = 16;
+    return AddMesh(key, MakePrimitive(primitive, kSegments),
+                   SimplerVersions(
+                       kSegments, [&](int n) { return MakePrimitive(primitive, n); },
+                       [&](int n) { return 0.5f * PrimitiveOutlineError(primitive, n); }));
 }
 
 MeshHandle RenderService::AssetMesh(const MeshAsset& asset) {
     // Assets live as long as the engine, so the address names the model for good.
     const std::string key = Str("asset:", static_cast<const void*>(&asset));
     const MeshHandle found = FindMesh(key);
-    return found != kNoMesh ? found : AddMesh(key, asset.Build());
+    if (found != kNoMesh) return found;
+    return AddMesh(key, asset.Build(),
+                   SimplerVersions(
+                       std::clamp(asset._segments, 3, 64), [&](int n) { return asset.Build(n); },
+                       [&](int n) { return asset.OutlineError(n); }));
 }
 
 MeshHandle RenderService::CustomMesh(const std::string& key, MeshData mesh) {

@@ -89,6 +89,13 @@ class RenderService : public EngineService {
     Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 
     // ---- meshes
+    // A version of a mesh with fewer facets round its round parts, for where it is small on
+    // screen; `error` is how far it lies inside the true outline, in model units.
+    struct SimplerMesh {
+        MeshData data;
+        float error = 0.0f;
+        MeshId id = MeshId::None;
+    };
     MeshHandle PrimitiveMesh(MeshPrimitive primitive);
     MeshHandle AssetMesh(const MeshAsset& asset);
     // A mesh made in code; one with the same key as an earlier one reuses it.
@@ -122,8 +129,10 @@ class RenderService : public EngineService {
     struct CachedMesh {
         MeshData data;
         MeshId id = MeshId::None;
+        std::vector<SimplerMesh> simpler;  // ever simpler
     };
-    MeshHandle AddMesh(const std::string& key, MeshData mesh);
+    MeshHandle AddMesh(const std::string& key, MeshData mesh, std::vector<SimplerMesh> simpler = {});
+    void Upload(CachedMesh& mesh);
     void UploadAll();
     TextureId SpriteTexture(const std::string& name);
     void FireBursts();

@@ -3,6 +3,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "platform/log.h"
@@ -43,6 +44,7 @@ GLuint MakeTexture(int width, int height, const void* rgba, bool linear) {
 Renderer::Renderer(GlContext* context, const RendererOptions& options) : _impl(std::make_unique<Impl>()) {
     Impl& r = *_impl;
     r.context = context;
+    r.outlinePixels = std::isfinite(options.outlinePixels) ? std::max(options.outlinePixels, 0.0f) : 0.0f;
     r.fonts.push_back(std::make_unique<LoadedFont>());
     r.fonts[0]->font.Load(options.fontPath);
     if (context && context->MakeCurrent()) {
@@ -221,6 +223,18 @@ void Renderer::DestroyMesh(MeshId id) {
         glDeleteBuffers(1, &m.ibo);
     }
     m = GpuMesh{};
+}
+
+void Renderer::SetSimplerMesh(MeshId mesh, MeshId simpler, float outlineError) {
+    Impl& r = *_impl;
+    const size_t index = static_cast<size_t>(mesh), other = static_cast<size_t>(simpler);
+    if (index == 0 || index > r.meshes.size()) return;
+    GpuMesh& m = r.meshes[index - 1];
+    // An error that is no number says nothing of how the simpler one looks: it is not used.
+    const bool known =
+        other != 0 && other <= r.meshes.size() && other != index && std::isfinite(outlineError);
+    m.simpler = known ? other : 0;
+    m.simplerError = known ? std::max(outlineError, 0.0f) : 0.0f;
 }
 
 TextureId Renderer::CreateTexture(const Image& image) {

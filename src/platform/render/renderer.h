@@ -8,6 +8,7 @@
 //
 // Built with a null context (no GL in a headless run) it draws nothing but still hands
 // out ids and measures text, so the scene above it behaves exactly the same.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ struct RenderStats {
     int drawCalls = 0;
     int meshInstances = 0;
     int meshBatches = 0;
+    int64_t meshVertices = 0;  // indices the mesh draws read, three a triangle, again for each instance
     int ribbonSegments = 0;
     int particles = 0;
     int uiBatches = 0;
@@ -30,6 +32,9 @@ struct RenderStats {
 
 struct RendererOptions {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // How far, in pixels, a simpler mesh drawn in place of its full one may lie inside the
+    // true outline: within half a pixel a player sees the same picture.
+    float outlinePixels = 0.5f;
 };
 
 class Renderer {
@@ -45,6 +50,12 @@ class Renderer {
     // Ids are never reused: a stale id draws nothing.
     MeshId CreateMesh(const MeshData& mesh);
     void DestroyMesh(MeshId mesh);
+    // A simpler version of `mesh` (fewer facets round its round parts) for where it is small on
+    // screen: an instance is drawn with it while `outlineError` (model units: how far the
+    // simpler one lies inside the true outline) covers at most the options' outlinePixels. The
+    // simpler one may have a simpler one of its own, with a larger error; None, or an unknown
+    // id, takes the simpler version away.
+    void SetSimplerMesh(MeshId mesh, MeshId simpler, float outlineError);
     TextureId CreateTexture(const Image& image);
     void DestroyTexture(TextureId texture);
     // The default font is loaded from the options; a font that fails to load logs an

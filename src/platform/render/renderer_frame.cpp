@@ -102,7 +102,7 @@ void Renderer::Render(const RenderFrame& frame) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    r.DrawMeshes(frame, viewProjection, frontIsCcw);
+    r.DrawMeshes(frame, viewProjection, size, frontIsCcw);
     r.DrawParticles(frame, viewProjection);
     if (post) r.ApplyPost(frame.post, size, target, true);
     r.DrawUi(size, nullptr);

@@ -31,6 +31,9 @@ struct ParticleVertex {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    // The version drawn where this one would lie within the outline tolerance (0: none).
+    size_t simpler = 0;  // id
+    float simplerError = 0.0f;
 };
 
 struct GpuTexture {
@@ -88,6 +91,7 @@ namespace hive {
 struct Renderer::Impl {
     GlContext* context = nullptr;
     bool gl = false;  // programs built and the context usable
+    float outlinePixels = 0.5f;
     RenderStats stats;
 
     std::vector<render_detail::GpuMesh> meshes;                     // index = id - 1
@@ -120,6 +124,7 @@ struct Renderer::Impl {
 
     // Scratch kept between frames.
     std::vector<uint32_t> order;
+    std::vector<MeshId> drawn;  // per mesh instance of the frame: the version of its mesh drawn
     std::vector<float> instanceData;
     std::vector<ColorVertex> ribbonVertices;
     std::vector<render_detail::ParticleVertex> particleVertices;
@@ -133,7 +138,11 @@ struct Renderer::Impl {
     void SetupStreams();
     void EnsurePostTargets(glm::ivec2 size);
     void ReleasePostTargets();
-    void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, bool frontIsCcw);
+    void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, glm::ivec2 size,
+                    bool frontIsCcw);
+    // The simplest version of `mesh` that stays within the outline tolerance at `pixelsPerUnit`
+    // on screen for a unit of the model.
+    MeshId Simplest(MeshId mesh, float pixelsPerUnit) const;
     void DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection);
     void DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection);
     void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target, bool blur);

@@ -10,13 +10,40 @@ namespace hive {
 
 using namespace render_detail;
 
-void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, bool frontIsCcw) {
-    // Opaque first, grouped by mesh, keeping the submission order within a group.
+MeshId Renderer::Impl::Simplest(MeshId mesh, float pixelsPerUnit) const {
+    size_t id = static_cast<size_t>(mesh);
+    // Chains are a few versions long; the bound keeps a loop of simpler meshes from hanging.
+    for (int step = 0; step < 16; ++step) {
+        const GpuMesh& m = meshes[id - 1];
+        if (!m.simpler || !(m.simplerError * pixelsPerUnit <= outlinePixels) || !meshes[m.simpler - 1].vao)
+            break;
+        id = m.simpler;
+    }
+    return static_cast<MeshId>(id);
+}
+
+void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, glm::ivec2 size,
+                                bool frontIsCcw) {
+    // A world unit on screen, in pixels: the orthographic camera shows every unit alike.
+    const float pixelsPerUnit =
+        std::max(glm::length(glm::vec3(viewProjection[0][0], viewProjection[1][0], viewProjection[2][0])) *
+                     0.5f * static_cast<float>(size.x),
+                 glm::length(glm::vec3(viewProjection[0][1], viewProjection[1][1], viewProjection[2][1])) *
+                     0.5f * static_cast<float>(size.y));
+    // Opaque first, grouped by the mesh drawn, keeping the submission order within a group.
     order.clear();
+    drawn.resize(frame.meshes.size());
     for (uint32_t i = 0; i < frame.meshes.size(); ++i) {
-        size_t id = static_cast<size_t>(frame.meshes[i].mesh);
+        const MeshInstance& m = frame.meshes[i];
+        size_t id = static_cast<size_t>(m.mesh);
         if (id == 0 || id > meshes.size() || !meshes[id - 1].vao) continue;
         order.push_back(i);
+        drawn[i] = m.mesh;
+        if (!meshes[id - 1].simpler) continue;
+        // Small on screen, a simpler version shows the same picture with fewer triangles.
+        const float scale = std::max({glm::length(glm::vec3(m.world[0])), glm::length(glm::vec3(m.world[1])),
+                                      glm::length(glm::vec3(m.world[2]))});
+        if (std::isfinite(scale)) drawn[i] = Simplest(m.mesh, scale * pixelsPerUnit);
     }
     auto transparent = [&](uint32_t i) { return frame.meshes[i].material.color.w < 0.999f; };
     // Ties go by submission index, which keeps the order of a stable sort without its buffer
@@ -24,7 +51,7 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         bool ta = transparent(a), tb = transparent(b);
         if (ta != tb) return !ta;
-        if (frame.meshes[a].mesh != frame.meshes[b].mesh) return frame.meshes[a].mesh < frame.meshes[b].mesh;
+        if (drawn[a] != drawn[b]) return drawn[a] < drawn[b];
         return a < b;
     });
     instanceData.resize(order.size() * kInstanceFloats);
@@ -73,8 +100,8 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
         size_t k = from;
         while (k < to) {
             size_t end = k + 1;
-            MeshId mesh = frame.meshes[order[k]].mesh;
-            while (end < to && frame.meshes[order[end]].mesh == mesh) ++end;
+            MeshId mesh = drawn[order[k]];
+            while (end < to && drawn[order[end]] == mesh) ++end;
             const GpuMesh& gm = meshes[static_cast<size_t>(mesh) - 1];
             glBindVertexArray(gm.vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -87,6 +114,7 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
             gl::DrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
                                       static_cast<GLsizei>(end - k));
             ++stats.meshBatches;
+            stats.meshVertices += static_cast<int64_t>(gm.indexCount) * static_cast<int64_t>(end - k);
             k = end;
         }
         glDisable(GL_CULL_FACE);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/log.h"
+#include "platform/render/mesh_asset.h"
 #include "support/image_compare.h"
 #include "support/render_fixture.h"
 
@@ -65,6 +67,77 @@ TEST_F(RendererTest, InstancesOfOneMeshShareOneDrawWhateverTheirColours) {
     EXPECT_EQ(renderer->stats().meshBatches, 2);
     EXPECT_EQ(renderer->stats().drawCalls, 2);
     EXPECT_EQ(renderer->stats().meshInstances, 10000);
+}
+
+// A sphere of 48 facets round with a simpler one of 6, as the render service registers them.
+struct SphereWithSimpler {
+    MeshData full = MakeSphere(0.5f, 48, 24), simple = MakeSphere(0.5f, 6, 3);
+    float error = 0.5f * PrimitiveOutlineError(MeshPrimitive::Sphere, 6);
+};
+
+int DifferentPixels(const Image& a, const Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (std::memcmp(a.At(x, y), b.At(x, y), 3) != 0) ++n;
+    return n;
+}
+
+TEST_F(RendererTest, SmallOnScreenAMeshIsDrawnSimplerWithTheSamePictureAndCloseUpAsItIs) {
+    SphereWithSimpler s;
+    MeshId full = renderer->CreateMesh(s.full), simple = renderer->CreateMesh(s.simple);
+    MeshId plain = renderer->CreateMesh(s.full);  // the same sphere with no simpler version
+    renderer->SetSimplerMesh(full, simple, s.error);
+    const int64_t fullIndices = static_cast<int64_t>(s.full.indices.size());
+    const int64_t simpleIndices = static_cast<int64_t>(s.simple.indices.size());
+    struct Case {
+        const char* what;
+        float diameterPixels;
+        bool simpler;
+    };
+    // Its facets stray half a pixel from the outline at this size across.
+    const float limit = 0.5f / s.error;
+    for (const Case& c : {Case{"close up", 96.0f, false}, Case{"just too big", 1.1f * limit, false},
+                          Case{"a few pixels across", 0.9f * limit, true}, Case{"a dot", 1.0f, true}}) {
+        SCOPED_TRACE(c.what);
+        auto draw = [&](MeshId mesh) {
+            RenderFrame frame;
+            frame.camera = TopDown();
+            frame.clearColor = glm::vec4(0, 0, 0, 1);
+            // Scaled by the instance's matrix, as a bee under its folder is.
+            frame.AddMesh(mesh, At({0, 0, 0}, glm::vec3(c.diameterPixels / 24.0f)),
+                          Material{{1, 0.8f, 0.2f, 1}, 0});
+            return RenderAndRead(frame);
+        };
+        Image withSimpler = draw(full);
+        EXPECT_EQ(renderer->stats().meshVertices, c.simpler ? simpleIndices : fullIndices);
+        Image asItIs = draw(plain);
+        if (!c.simpler) {
+            EXPECT_EQ(DifferentPixels(withSimpler, asItIs), 0);
+        } else {
+            // Within half a pixel of the outline: at most the pixels along the rim flip.
+            EXPECT_LE(DifferentPixels(withSimpler, asItIs), static_cast<int>(3.2f * c.diameterPixels) + 2);
+            EXPECT_LT(simpleIndices * 4, fullIndices);
+        }
+    }
+}
+
+TEST_F(RendererTest, SimplerMeshesThatLoopOrAreGoneFallBackToTheLastOneThatDraws) {
+    SphereWithSimpler s;
+    MeshId a = renderer->CreateMesh(s.full), b = renderer->CreateMesh(s.simple);
+    renderer->SetSimplerMesh(a, b, s.error);
+    renderer->SetSimplerMesh(b, a, s.error);  // a loop: drawing must still end
+    renderer->SetSimplerMesh(a, a, 0.0f);     // itself: ignored, the link to b is taken away
+    renderer->SetSimplerMesh(a, b, s.error);
+    RenderFrame frame;
+    frame.camera = TopDown();
+    frame.AddMesh(a, At({0, 0, 0}, glm::vec3(0.1f)), Material{});
+    renderer->Render(frame);
+    EXPECT_EQ(renderer->stats().meshBatches, 1);
+    renderer->DestroyMesh(b);
+    renderer->Render(frame);
+    EXPECT_EQ(renderer->stats().meshVertices, static_cast<int64_t>(s.full.indices.size()))
+        << "a destroyed simpler version leaves the full one drawn";
 }
 
 TEST_F(RendererTest, StaleAndUnknownMeshIdsDrawNothing) {
