@@ -90,8 +90,10 @@ web-test: web $(WEB_NODE)/playwright-core/package.json
 	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/screenshots
 
 web-figures: web $(WEB_NODE)/playwright-core/package.json
-	@for f in build/web/hive-isles.wasm build/web/hive-isles.js build/web/hive-isles.data; do \
-	  echo "$$f: $$(stat -c %s $$f) bytes, $$(gzip -9 -c $$f | wc -c) gzipped"; done
+	@total=0; for f in build/web/hive-isles.wasm build/web/hive-isles.js build/web/hive-isles.data; do \
+	  gz=$$(gzip -9 -c $$f | wc -c); total=$$((total + gz)); \
+	  echo "$$f: $$(stat -c %s $$f) bytes, $$gz gzipped"; done; \
+	  echo "a cold start downloads $$total bytes gzipped (wasm, script and data)"
 	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/figures --figures
 
 # A .deb of the optimised program and its data, in build/release.

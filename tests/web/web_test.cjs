@@ -299,6 +299,28 @@ async function steps(phone, url, step, context, page) {
   });
 }
 
+// CPU seconds the browser's processes (this script's descendants) have used so far: on a
+// machine shared with other work the frame rate follows the load, the CPU a frame costs less so.
+function browserCpuSeconds() {
+  const tick = 100;  // USER_HZ on Linux
+  const parents = new Map(), cpu = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^[0-9]+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(pid, f[1]);
+      cpu.set(pid, (Number(f[11]) + Number(f[12])) / tick);
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const mine = (pid) => {
+    for (let p = parents.get(pid), n = 0; p && n < 64; p = parents.get(p), ++n) if (p === String(process.pid)) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, seconds] of cpu) if (mine(pid)) total += seconds;
+  return total;
+}
+
 async function measure(phone, url) {
   const firstFrameMs = await phone.load(url);
   await sleep(1500);
@@ -307,19 +329,23 @@ async function measure(phone, url) {
   await sleep(1000);
   const fps = async (seconds) => {
     const a = await phone.state();
-    const t0 = Date.now();
+    const t0 = Date.now(), cpu0 = browserCpuSeconds();
     await sleep(seconds * 1000);
     const b = await phone.state();
-    return { fps: (b.frame - a.frame) / ((Date.now() - t0) / 1000), stepMs: b.stepMs, state: b };
+    const frames = b.frame - a.frame;
+    return { fps: frames / ((Date.now() - t0) / 1000), cpuMs: (browserCpuSeconds() - cpu0) * 1000 / Math.max(frames, 1),
+             stepMs: b.stepMs, state: b };
   };
   const few = await fps(5);
-  console.log(`${few.state.bees} bees: ${few.fps.toFixed(1)} frames per second (engine step ${few.stepMs.toFixed(1)} ms)`);
+  console.log(`${few.state.bees} bees: ${few.fps.toFixed(1)} frames per second, ${few.cpuMs.toFixed(0)} ms of CPU a frame ` +
+              `(engine step ${few.stepMs.toFixed(1)} ms)`);
   const added = await phone.page.evaluate(() => Module.ccall('hive_debug_add_bees', 'number', ['number'], [999]));
   await sleep(3000);
   const many = await fps(10);
   console.log(`first frame ${Math.round(firstFrameMs)} ms after navigation; ${many.state.bees + added} bees at ` +
-              `${many.state.width}x${many.state.height}: ${many.fps.toFixed(1)} frames per second ` +
-              `(engine step ${many.stepMs.toFixed(1)} ms; ${many.state.draws} draws, ${many.state.instances} mesh instances, ` +
+              `${many.state.width}x${many.state.height}: ${many.fps.toFixed(1)} frames per second, ` +
+              `${many.cpuMs.toFixed(0)} ms of CPU a frame ` +
+              `(engine step ${many.stepMs.toFixed(1)} ms; ${many.state.draws} draws, ${many.state.instances} mesh instances of ${many.state.meshVertices} vertices, ` +
               `${many.state.ribbonSegments} ribbon segments)`);
 }
 

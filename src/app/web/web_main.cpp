@@ -177,6 +177,7 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
         const RenderStats& stats = engine.Service<RenderService>().stats();
         state["draws"] = stats.drawCalls;
         state["instances"] = stats.meshInstances;
+        state["meshVertices"] = stats.meshVertices;
         state["ribbonSegments"] = stats.ribbonSegments;
         state["honey"] = UserData::Honey;
         state["delivered"] = g_game->delivered;
