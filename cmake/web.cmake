@@ -20,6 +20,7 @@ endforeach()
 add_custom_command(
   OUTPUT "${HIVE_WEB_SQLITE_DIR}/libsqlite3.a" "${HIVE_WEB_SQLITE_DIR}/include/sqlite3.h"
   COMMAND "${CMAKE_SOURCE_DIR}/scripts/build-web-sqlite" "${HIVE_WEB_SQLITE_DIR}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/scripts/build-web-sqlite"
   COMMENT "SQLite for wasm from Debian's source package"
   VERBATIM)
 add_custom_target(hive_web_sqlite DEPENDS "${HIVE_WEB_SQLITE_DIR}/libsqlite3.a")
@@ -46,16 +47,38 @@ target_compile_definitions(hive-isles PRIVATE HIVE_DATA_DIR="/data" HIVE_VERSION
 # The scene loader catches parse errors: exceptions must be on in both compile and link.
 target_compile_options(hive-isles PRIVATE -fexceptions -Wno-deprecated-experimental-coroutine)
 target_link_libraries(hive-isles PRIVATE "${HIVE_WEB_SQLITE_DIR}/libsqlite3.a")
+
+# The font holds only the glyphs the atlas bakes (scripts/subset-web-font), at the path the
+# renderer reads.
+set(web_font "${CMAKE_BINARY_DIR}/web-font/DejaVuSans.ttf")
+add_custom_command(
+  OUTPUT "${web_font}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/web-font"
+  COMMAND "${CMAKE_SOURCE_DIR}/scripts/subset-web-font" "${HIVE_WEB_FONT}" "${web_font}"
+  DEPENDS "${HIVE_WEB_FONT}" "${CMAKE_SOURCE_DIR}/scripts/subset-web-font"
+  COMMENT "The font's glyphs the game draws"
+  VERBATIM)
+add_custom_target(hive_web_font DEPENDS "${web_font}")
+add_dependencies(hive-isles hive_web_font)
+
+# The page downloads the wasm, the script and the data before the first frame: all three are
+# built for size. The window's icon (data/icon.png) is the desktop's; the page has its own.
+file(GLOB_RECURSE web_data CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/data/*")
+target_compile_options(hive-isles PRIVATE -Oz)
 target_link_options(hive-isles PRIVATE
+  -Oz
   -fexceptions
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
+  -sMALLOC=emmalloc
+  -sSUPPORT_LONGJMP=0
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
   -lidbfs.js
   "--preload-file=${CMAKE_SOURCE_DIR}/data@/data"
-  "--preload-file=${HIVE_WEB_FONT}@${HIVE_WEB_FONT}")
-set_property(TARGET hive-isles APPEND PROPERTY LINK_DEPENDS "${HIVE_WEB_FONT}")
+  "--exclude-file=${CMAKE_SOURCE_DIR}/data/icon.png"
+  "--preload-file=${web_font}@${HIVE_WEB_FONT}")
+set_property(TARGET hive-isles APPEND PROPERTY LINK_DEPENDS "${web_font}" ${web_data})
 
 # The page and what makes it an installable, offline app.
 set(page_files index.html manifest.webmanifest service-worker.js icon-192.png icon-512.png icon-maskable-512.png)
