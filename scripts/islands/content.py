@@ -832,10 +832,11 @@ def settings_panel():
 
 
 def not_enough_tag(pos):
-    # An unaffordable price says so in words, not only by the red behind it.
-    return obj("NotEnough", active=False, comps=[rect(size=(330, 62), pos=pos),
+    # An unaffordable price says so in words, not only by the red behind it. The words take
+    # about 300 of their 36-pixel glyphs' width; the pill leaves room for rounding on small screens.
+    return obj("NotEnough", active=False, comps=[rect(size=(400, 62), pos=pos),
                                                  image("#2A1E12EE", sprite="panel_pill", raycast=False)],
-               children=[obj("Text", comps=[rect(size=(320, 60)), text("Not enough honey", size=36,
+               children=[obj("Text", comps=[rect(size=(370, 60)), text("Not enough honey", size=36,
                                                                         colour="#FFF4D0FF")])])
 
 

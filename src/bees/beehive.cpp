@@ -136,7 +136,10 @@ int32_t Beehive::GetCurrentCost() const {
 }
 
 void Beehive::EnableUpgradeMenu() {
-    if (_currentLevel >= kMaxLevel) return;
+    if (_currentLevel >= kMaxLevel) {
+        TopLevelPressed.Raise(this);
+        return;
+    }
     BeehivePressed.Raise(this);
     UpgradeMenuOpened.Raise(this);
 }

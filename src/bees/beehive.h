@@ -39,6 +39,9 @@ class Beehive : public Component, public IResourcable, public INodeOccupant, pub
     static inline Event<Beehive*> BeehivePressed;
     // Right after BeehivePressed: the upgrade popup opens over the hive.
     static inline Event<Beehive*> UpgradeMenuOpened;
+    // The player tapped a hive at the top level: there is nothing to offer, and the feedback
+    // says so rather than letting the tap go unanswered.
+    static inline Event<Beehive*> TopLevelPressed;
 
     void Reflect(FieldVisitor& v) override {
         v("_vertex", _vertex);

@@ -102,12 +102,15 @@ void UIDragHint::Show(const std::string& reason, GameObject* about) {
     if (input.touchCount() > 0) {
         const Vec2 finger = input.GetTouch(0).position;
         Vec3 at(finger.x, finger.y + kAboveFinger, 0);
-        // Whole on the screen, even for a finger at its edge.
+        // Whole on the screen, even for a finger at its edge; near the top it goes under the
+        // finger rather than off the screen.
         if (const RectTransform* rect = tip->GetComponent<RectTransform>()) {
             const Canvas* canvas = rect->rootCanvas();
-            const float half = 0.5f * rect->size().x * (canvas ? canvas->scaleFactor() : 1.0f);
-            const float width = static_cast<float>(Engine::Current().Service<Screen>().width());
-            if (2 * half < width) at.x = std::clamp(at.x, half, width - half);
+            const Vec2 half = 0.5f * rect->size() * (canvas ? canvas->scaleFactor() : 1.0f);
+            const Vec2 screen = Engine::Current().Service<Screen>().size();
+            if (2 * half.x < screen.x) at.x = std::clamp(at.x, half.x, screen.x - half.x);
+            if (at.y + half.y > screen.y) at.y = finger.y - kAboveFinger;
+            if (2 * half.y < screen.y) at.y = std::clamp(at.y, half.y, screen.y - half.y);
         }
         tip->transform().SetPosition(at);
     }

@@ -5,13 +5,16 @@
 
 #include "bees/bee.h"
 #include "bees/beehive.h"
+#include "platform/camera/screen.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
 #include "pools/pool_storage.h"
 #include "pools/pooled_object.h"
+#include "ui/ui_popups.h"
 
 // g++ 12 wrongly warns of overlapping copies in "text" + std::string once it inlines them at
 // -O2 and above (its bug 105329); the copies are sound.
@@ -25,6 +28,7 @@ HIVE_REGISTER_COMPONENT(UIFeedback);
 
 void UIFeedback::Reflect(FieldVisitor& v) {
     v("_maxDistance", _maxDistance);
+    v("_hudTop", _hudTop);
     v("_beehiveLevelUp", _beehiveLevelUp);
     v("_keysEarned", _keysEarned);
     v("_keysHUD", _keysHUD);
@@ -36,11 +40,13 @@ void UIFeedback::OnEnable() {
             OnResourceDelivered(resource, count, position);
         });
     _upgraded = Beehive::BeehiveUpgraded.Subscribe([this](Beehive* beehive) { OnBeehiveUpgraded(beehive); });
+    _topLevel = Beehive::TopLevelPressed.Subscribe([this](Beehive* beehive) { OnTopLevelPressed(beehive); });
 }
 
 void UIFeedback::OnDisable() {
     _delivered.Reset();
     _upgraded.Reset();
+    _topLevel.Reset();
 }
 
 void UIFeedback::Start() {
@@ -77,6 +83,17 @@ void UIFeedback::SetLabelText(GameObject& label, const std::string& value) {
     for (Text* t : label.GetComponentsInChildren<Text>(true)) t->SetText(value);
 }
 
+void UIFeedback::OnTopLevelPressed(Beehive* beehive) {
+    if (!beehive) return;
+    const Vec3 hive = beehive->transform().position();
+    // The level label's look, saying why no popup opens.
+    if (GameObject* label = MakeLabel(_beehiveLevelUp, kTopLevelText)) {
+        Place(*label, hive, hive + Vec3(0, kRise, 0), 0.0f, kLevelLabelSeconds);
+        StartRoutine(
+            this, AttachObject(hive, Ref<GameObject>(label), kLevelLabelSeconds, hive + Vec3(0, kRise, 0)));
+    }
+}
+
 void UIFeedback::OnBeehiveUpgraded(Beehive* beehive) {
     if (!beehive) return;
     const int32_t level = beehive->GetCurrentLevel();
@@ -108,6 +125,23 @@ void UIFeedback::Place(GameObject& label, Vec3 targetPosition, Vec3 endPosition,
     const Canvas* canvas = rect ? rect->rootCanvas() : nullptr;
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     label.transform().SetPosition(Vec3(screen.x, screen.y, 0) + (t * scale) * (endPosition - targetPosition));
+
+    // A label never covers the HUD's top row or a popup the player is reading: where it would, it
+    // is not drawn, and it shows again when its point moves clear.
+    const RectTransform* own = label.GetComponent<RectTransform>();
+    if (!own) return;
+    const ScreenRect r = own->ScreenRect();
+    const float hudBottom =
+        static_cast<float>(Engine::Current().Service<Screen>().height()) - _hudTop * scale;
+    bool hidden = r.y + r.height > hudBottom;
+    GameObject* popup = UIPopups::Instance ? UIPopups::Instance->currentPopup() : nullptr;
+    if (!hidden && popup && popup->activeInHierarchy())
+        if (const RectTransform* p = popup->GetComponent<RectTransform>()) {
+            const ScreenRect q = p->ScreenRect();
+            hidden =
+                r.x < q.x + q.width && q.x < r.x + r.width && r.y < q.y + q.height && q.y < r.y + r.height;
+        }
+    for (Graphic* g : label.GetComponentsInChildren<Graphic>(true)) g->SetEnabled(!hidden);
 }
 
 Routine UIFeedback::AttachPooledObject(Vec3 targetPosition, Ref<PooledObject> objectToAttach, float duration,

@@ -26,6 +26,8 @@ class UIFeedback : public Component {
 
     static constexpr float kDeliveryLabelSeconds = 0.75f;
     static constexpr float kLevelLabelSeconds = 1.0f;
+    // Over a hive tapped at its last level.
+    static constexpr const char* kTopLevelText = "Top level";
     static constexpr float kKeysFlightSeconds = 1.5f;
     static constexpr float kRise = 200.0f;
     static constexpr float kPulseScale = 1.2f;
@@ -40,6 +42,7 @@ class UIFeedback : public Component {
   private:
     void OnResourceDelivered(ResourceItem* resource, int32_t count, Vec3 position);
     void OnBeehiveUpgraded(Beehive* beehive);
+    void OnTopLevelPressed(Beehive* beehive);
     Routine AttachPooledObject(Vec3 targetPosition, Ref<PooledObject> objectToAttach, float duration,
                                Vec3 endPosition);
     Routine AttachObject(Vec3 targetPosition, Ref<GameObject> objectToAttach, float duration,
@@ -52,6 +55,9 @@ class UIFeedback : public Component {
     Camera* MainCamera();
 
     float _maxDistance = 0.0f;
+    // Reference pixels at the top of the screen kept for the HUD: a rising label fades out of
+    // sight there, as it does over an open popup.
+    float _hudTop = 285.0f;
     AssetRef<Prefab> _beehiveLevelUp;
     AssetRef<Prefab> _keysEarned;
     Ref<GameObject> _keysHUD;
@@ -59,6 +65,7 @@ class UIFeedback : public Component {
 
     Subscription _delivered;
     Subscription _upgraded;
+    Subscription _topLevel;
 };
 
 }  // namespace hive

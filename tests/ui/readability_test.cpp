@@ -9,9 +9,12 @@
 #include "autoplay/scripted_drag.h"
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
+#include "platform/render/font.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "presentation/camera_bounds.h"
 #include "presentation/camera_island_fit.h"
 #include "presentation/camera_start_view.h"
 #include "progress/store_keys.h"
@@ -103,6 +106,74 @@ TEST(ReadabilityTest, ZoneCountersGrowAsTheCameraZoomsOutUpToALimit) {
         Camera::main()->SetOrthographicSize(c.size);
         game.Step();
         EXPECT_NEAR(badge->transform().localScale().x, base * c.growth, 1e-4f);
+    }
+}
+
+// A finger resting on a locked zone at any edge or corner of the screen: the tip stands whole on
+// the screen, on both axes, under the finger where there is no room above it.
+TEST(ReadabilityTest, TheLockedZoneTipStaysWholeOnTheScreenAtEveryEdge) {
+    for (Vec2 share :
+         {Vec2(0.5f, 0.98f), Vec2(0.02f, 0.98f), Vec2(0.98f, 0.98f), Vec2(0.02f, 0.03f), Vec2(0.5f, 0.5f)}) {
+        SCOPED_TRACE(testing::Message() << share.x << ", " << share.y);
+        TestGame game;
+        ASSERT_TRUE(LoadPastTheTutorial(game, 0));
+        game.Step(2);
+        // The view held still where the test puts it.
+        game.Get<CameraIslandFit>("CameraRig")->SetEnabled(false);
+        game.Get<CameraBounds>("CameraRig")->SetEnabled(false);
+        const Vec2 screen = game.engine().Service<Screen>().size();
+        Camera* camera = Camera::main();
+        const Ray ray = camera->ScreenPointToRay(share * screen);
+        const Vec3 under = ray.GetPoint(-ray.origin.y / ray.direction.y);
+        Transform& rig = game.Find("CameraRig")->transform();
+        rig.SetPosition(rig.position() + At(game, "FlowerZone_2") - under);
+        game.Step();
+        ScriptedDrag drag;
+        drag.Press(At(game, "Beehive_1"))
+            .Through({At(game, "Beehive_1"), At(game, "FlowerZone_2"), At(game, "FlowerZone_2"),
+                      At(game, "FlowerZone_2")});
+        while (drag.QueueNext(game.engine())) game.Step();
+        GameObject* tip = game.Find("Tip");
+        ASSERT_TRUE(tip && tip->activeSelf());
+        const ScreenRect r = tip->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(r.x, -0.5f);
+        EXPECT_LE(r.x + r.width, screen.x + 0.5f);
+        EXPECT_GE(r.y, -0.5f);
+        EXPECT_LE(r.y + r.height, screen.y + 0.5f);
+        ScriptedDrag lift;
+        lift.Release();
+        lift.Run(game.engine());
+    }
+}
+
+// "Not enough honey" under either popup reads on one line inside its pill on every screen: the
+// labels are laid out at the canvas's scale, where glyph sizes round.
+TEST(ReadabilityTest, TheShortHoneyWordsFitTheirPillsOnOneLine) {
+    Font font;
+    ASSERT_TRUE(font.Load(RendererOptions{}.fontPath));
+    for (glm::ivec2 screen : {glm::ivec2(360, 640), glm::ivec2(1081, 2402), glm::ivec2(540, 960),
+                              glm::ivec2(1080, 1920), glm::ivec2(1280, 720), glm::ivec2(270, 480)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        TestGame game;
+        game.engine().Service<Screen>().SetSize(screen.x, screen.y);
+        ASSERT_TRUE(LoadPastTheTutorial(game, 0));
+        game.Step();
+        const float scale = game.Get<Canvas>("Hud")->scaleFactor();
+        for (const char* popup : {"ConnectPopup", "UpgradePopup"}) {
+            for (Text* t : game.Find(popup)->GetComponentsInChildren<Text>(true)) {
+                if (t->text() != "Not enough honey") continue;
+                const Vec2 box = t->GetComponent<RectTransform>()->size() * scale;
+                const Vec2 pill =
+                    t->transform().parent()->gameObject().GetComponent<RectTransform>()->size() * scale;
+                const float size = t->fontSize() * scale;
+                const glm::vec2 line = font.Measure(t->text(), size),
+                                laid = font.Measure(t->text(), size, box.x);
+                EXPECT_LE(laid.y, line.y * 1.01f) << popup << ": the words wrap";
+                EXPECT_LE(line.x, box.x) << popup;
+                EXPECT_LE(box.x, pill.x) << popup;
+                EXPECT_LE(line.y, pill.y) << popup;
+            }
+        }
     }
 }
 

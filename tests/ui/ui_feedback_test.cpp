@@ -11,8 +11,11 @@
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
 #include "platform/device/offscreen_gl_context.h"
+#include "platform/input/input.h"
+#include "platform/physics/ray.h"
 #include "platform/render/image.h"
 #include "platform/render/render_service.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_image.h"
 #include "progress/store_keys.h"
@@ -20,6 +23,7 @@
 #include "support/image_compare.h"
 #include "support/render_fixture.h"
 #include "support/test_game.h"
+#include "ui/ui_popups.h"
 
 namespace hive {
 namespace {
@@ -99,6 +103,37 @@ TEST_F(UIFeedbackTest, ADeliveryLabelRisesOverItsWorldPointWhileTheCameraPans) {
     EXPECT_NEAR(label.position().y - now.y, 100.0f, 10.0f) << "half way up its 200 pixels";
 }
 
+// A delivery label is drawn over the map only: not up in the HUD's top row, not over a popup.
+TEST_F(UIFeedbackTest, ADeliveryLabelStaysOffTheHudRowAndOffAnOpenPopup) {
+    const float top = static_cast<float>(game.engine().Service<Screen>().height()) -
+                      285.0f * game.Get<Canvas>("Hud")->scaleFactor();
+    auto drawn = [&](Text* label) { return label->enabled(); };
+    struct Case {
+        const char* where;
+        float screenY;  // of the delivery, as a share of the height below the HUD band
+        bool popup;
+        bool drawn;
+    } cases[] = {
+        {"mid map", 0.5f, false, true},
+        {"just under the HUD band", 0.97f, false, false},  // its rise takes it into the band
+        {"under an open popup", 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Vec2 px(static_cast<float>(game.engine().Service<Screen>().width()) / 2, c.screenY * top);
+        const Ray ray = camera->ScreenPointToRay(px);
+        const Vec3 point = ray.GetPoint(-ray.origin.y / ray.direction.y);
+        if (c.popup) UIPopups::Instance->ShowUpgradePopup(point, hive);
+        game.StepSeconds(0.6);
+        Bee::ResourceDelivered.Raise(nullptr, 4, point);
+        game.StepSeconds(0.4);
+        ASSERT_EQ(Labels().size(), 1u);
+        EXPECT_EQ(drawn(Labels()[0]), c.drawn);
+        UIPopups::Instance->ClosePopup();
+        game.StepSeconds(1.0);
+    }
+}
+
 TEST_F(UIFeedbackTest, AnUpgradeInPlayShowsTheLevelAndTheKeysAndPulsesTheKeysDisplay) {
     hive->UpgradeBeehive(true);  // level 2 from the save log: no labels
     hive->UpgradeBeehive(false);
@@ -114,6 +149,23 @@ TEST_F(UIFeedbackTest, AnUpgradeInPlayShowsTheLevelAndTheKeysAndPulsesTheKeysDis
     EXPECT_GT(KeysScale(), 1.05f) << "the keys arrived and the display grows";
     game.StepSeconds(1.0);
     EXPECT_NEAR(KeysScale(), 1.0f, 1e-4f);
+    EXPECT_TRUE(Labels().empty());
+}
+
+TEST_F(UIFeedbackTest, ATapOnAHiveAtTheTopLevelSaysSoAndOpensNoPopup) {
+    hive->UpgradeBeehive(true);
+    hive->UpgradeBeehive(true);
+    ASSERT_EQ(hive->GetCurrentLevel(), Beehive::kMaxLevel);
+    const Vec2 px = Vec2(camera->WorldToScreenPoint(hive->transform().position()));
+    Input& input = game.engine().Service<Input>();
+    input.TouchDown(0, px);
+    game.Step();
+    input.TouchUp(0, px);
+    game.Step(2);
+    EXPECT_EQ(Said(), std::vector<std::string>{UIFeedback::kTopLevelText});
+    GameObject* popup = UIPopups::Instance->currentPopup();
+    EXPECT_FALSE(popup && popup->activeInHierarchy());
+    game.StepSeconds(1.1);
     EXPECT_TRUE(Labels().empty());
 }
 
