@@ -39,8 +39,11 @@ void VertexSelector::OnCreate() {
         // at nothing or out of reach for ever: start afresh.
         if (stored >= kMinStoredFactor && stored <= kMaxStoredFactor) _connectionCostKoeff = stored;
     }
-    if (_startKoeffCap >= kMinStoredFactor && store.GetInt(kNeedLoadKey) == 1 &&
-        _connectionCostKoeff > _startKoeffCap) {
+    // The factor the island starts with: the island was just bought, or nothing has been logged
+    // on it yet (a restart before the first purchase, the restart button's fresh start). A save
+    // from before the caps, stuck at a dear factor, gets out through the restart button.
+    const bool islandStarts = store.GetInt(kNeedLoadKey) == 1 || store.GetInt(kActionNumberKey) <= 0;
+    if (_startKoeffCap >= kMinStoredFactor && islandStarts && _connectionCostKoeff > _startKoeffCap) {
         _connectionCostKoeff = _startKoeffCap;
         store.SetFloat(kConnectionKoeffKey, _connectionCostKoeff);
     }

@@ -10,10 +10,10 @@
 // The touch is polled once a frame: only the first touch is read, through a sphere of radius
 // 1 swept from the camera, and the release comes only when the last finger has lifted.
 //
-// An island just bought ("NeedLoad" still in the store) starts with the factor carried over from
-// the island before, at most at its designer's cap (`_startKoeffCap`, 0 for none); the capped
-// factor is stored at once, so a restart before the first purchase reads the same. Within the
-// island the factor grows as always.
+// An island that starts (just bought, "NeedLoad" still in the store, or with nothing in its log
+// yet) starts with the factor carried over, at most at its designer's cap (`_startKoeffCap`, 0
+// for none); the capped factor is stored at once. Within the island the factor grows as always,
+// and a restart of the program within it reads what play left.
 //
 // It runs before the other per-frame components, so that the camera rig's drag control has
 // already been switched off in the very frame a drag first rests on a node.

@@ -209,19 +209,21 @@ TEST(VertexSelectorFactor, ReadOnceWhenCreated) {
     }
 }
 
-// The factor carried onto an island just bought ("NeedLoad") starts at most at the island's cap,
-// and is stored so; a restart within an island reads what play left, cap or not.
+// The factor carried onto an island that starts (just bought, "NeedLoad", or nothing logged on it
+// yet) is at most the island's cap, and is stored so; a restart within an island reads what play
+// left, cap or not.
 TEST(VertexSelectorFactor, ANewIslandStartsAtMostAtItsCap) {
     const struct {
         const char* label;
-        bool newIsland;
+        bool newIsland, logged;
         float stored, cap, expected;
     } cases[] = {
-        {"carried past the cap", true, 50.0f, 3.0f, 3.0f},
-        {"carried below the cap", true, 2.0f, 3.0f, 2.0f},
-        {"carried onto an island without a cap", true, 50.0f, 0.0f, 50.0f},
-        {"a cap below the starting factor is none", true, 50.0f, 0.5f, 50.0f},
-        {"a restart within the island", false, 50.0f, 3.0f, 50.0f},
+        {"carried past the cap", true, false, 50.0f, 3.0f, 3.0f},
+        {"carried below the cap", true, false, 2.0f, 3.0f, 2.0f},
+        {"carried onto an island without a cap", true, false, 50.0f, 0.0f, 50.0f},
+        {"a cap below the starting factor is none", true, false, 50.0f, 0.5f, 50.0f},
+        {"a restart within the island", false, true, 50.0f, 3.0f, 50.0f},
+        {"an island started afresh, nothing logged yet", false, false, 50.0f, 3.0f, 3.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -230,6 +232,10 @@ TEST(VertexSelectorFactor, ANewIslandStartsAtMostAtItsCap) {
         Island island(options);
         island.game.store().SetFloat(kConnectionKoeffKey, c.stored);
         if (c.newIsland) island.game.store().SetInt(kNeedLoadKey, 1);
+        if (c.logged) {
+            island.game.store().SetString("0", "connection A-C");
+            island.game.store().SetInt(kActionNumberKey, 1);
+        }
         island.Load();
         EXPECT_EQ(island.selector->connectionCostKoeff(), c.expected);
         EXPECT_EQ(island.game.store().GetFloat(kConnectionKoeffKey), c.expected)
