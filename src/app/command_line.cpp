@@ -39,9 +39,9 @@ bool ParseU64(const std::string& text, uint64_t& out) {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: hive-isles [options]\n"
-           "       hive-isles check-data [--data DIR]\n"
-           "       hive-isles stats [--save PATH]   levels played and the time on each\n"
+    return "Usage: hive-isles [options]\n"
+           "  or:  hive-isles check-data [--data DIR]\n"
+           "  or:  hive-isles stats [--save PATH]   levels played and the time on each\n"
            "\n"
            "  -h, --help          show this text\n"
            "  --version           show the version\n"

@@ -1,7 +1,7 @@
 #pragma once
 // Where the program finds its data (scenes, templates, assets): beside itself, so that an
 // installed or a moved program runs. In order:
-//   <program's folder>/../share/hive-isles   (an install: bin/ and share/ under one prefix)
+//   <program's folder>/../share/games/hive-isles   (an install: games/ and share/ under one prefix)
 //   <program's folder>/data                  (a folder carried around whole)
 //   the source tree's data/                  (only for the program in the build folder it was built in)
 // A folder counts when it holds scenes/build.json.
