@@ -759,6 +759,11 @@ class SqliteStore : public KeyValueStore {
             Close();
             return OpenOutcome::Unusable;
         }
+        // A file copied out whole after every change is best small: a few small pages, not
+        // two big ones (a file system kept in memory reads nothing from a disk anyway).
+        if (fresh && _journal == StoreJournal::Memory &&
+            (rc = ExecCode("PRAGMA page_size=1024")) != SQLITE_OK)
+            return Failed(rc, "cannot write " + _path, problem);
         if (fresh) {
             // Made before the journal is switched on, so that the save id lies in the file itself.
             const std::string setup =

@@ -159,6 +159,17 @@ TEST_F(SqliteStoreTest, AJournalInMemoryLeavesTheFileAloneAsTheWholeSave) {
     }
     EXPECT_EQ(OpenSqliteStore(_path)->GetInt("Honey"), 249);
     EXPECT_EQ(Errors(), 0);
+
+    // A new save in memory starts small: its copy is what every flush writes.
+    const std::string fresh = _dir.Path("fresh.db");
+    {
+        auto store = OpenSqliteStore(fresh, StoreJournal::Memory);
+        store->SetInt("Honey", 1);
+        store->SetString("0", "connect Beehive_1 FlowerZone_1");
+        store->Commit();
+    }
+    EXPECT_LE(fs::file_size(fresh), 4u * 1024u);
+    EXPECT_EQ(OpenSqliteStore(fresh)->GetString("0"), "connect Beehive_1 FlowerZone_1");
 }
 
 TEST_F(SqliteStoreTest, AFrameWithoutChangesWritesNothing) {

@@ -35,11 +35,37 @@ EM_JS(void, hive_folder_load, (const char* pathPtr, PersistentFolder* folder), {
     }
 });
 
-EM_JS(void, hive_folder_flush, (PersistentFolder* folder), {
-    FS.syncfs(false, function(error) {
+// The first flush reconciles the whole folder with IndexedDB (files gone from it go from there
+// too). Later ones put the folder's files, in the form the mount reads back, in one
+// transaction made at once: a reconcile first reads what IndexedDB holds and only then writes,
+// while a transaction made in the frame of a purchase is on its way before that frame ends,
+// and a tab closed a moment later still keeps it.
+EM_JS(void, hive_folder_flush, (const char* pathPtr, PersistentFolder* folder, int whole), {
+    var path = UTF8ToString(pathPtr);
+    var done = function(error) {
         if (error) console.warn('hive-isles: cannot write the save to IndexedDB: ' + error);
         Module._hive_folder_flushed(folder, error ? 0 : 1);
-    });
+    };
+    var db = IDBFS.dbs[path];
+    if (whole || !db) {
+        FS.syncfs(false, function(error) { done(error); });
+        return;
+    }
+    try {
+        var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        FS.readdir(path).forEach(function(name) {
+            var file = path + '/' + name;
+            var stat = FS.stat(file);
+            if (!FS.isFile(stat.mode)) return;
+            var node = FS.lookupPath(file).node;
+            store.put({timestamp: stat.mtime, mode: stat.mode, contents: MEMFS.getFileDataAsTypedArray(node)}, file);
+        });
+        transaction.oncomplete = function() { done(null); };
+        transaction.onabort = function() { done(transaction.error || 'the transaction was aborted'); };
+    } catch (e) {
+        done(e);
+    }
 });
 // clang-format on
 }  // namespace
@@ -68,24 +94,28 @@ void PersistentFolder::Loaded(bool ok) {
 }
 
 void PersistentFolder::Flush() {
-    if (_flushing) {
+    // A reconcile of the whole folder runs alone. Transactions of their own may overlap:
+    // IndexedDB commits them in the order they were made, so the last one made wins.
+    if (_whole) {
         _again = true;
         return;
     }
-    _flushing = true;
+    _whole = _flushesDone == 0;
+    ++_inFlight;
     _again = false;
     _lastFlush = emscripten_get_now() / 1000.0;
-    hive_folder_flush(this);
+    hive_folder_flush(_path.c_str(), this, _whole ? 1 : 0);
 }
 
 bool PersistentFolder::FlushIfDue(double nowSeconds, double minSeconds) {
-    if (_flushing || nowSeconds - _lastFlush < minSeconds) return false;
+    if (_inFlight > 0 || nowSeconds - _lastFlush < minSeconds) return false;
     Flush();
     return true;
 }
 
 void PersistentFolder::Flushed(bool ok) {
-    _flushing = false;
+    --_inFlight;
+    _whole = false;
     if (ok) {
         ++_flushesDone;
     } else if (!_warned) {
