@@ -7,7 +7,9 @@
 #               fuzz target for FUZZ_TEST_SECONDS
 # Every build uses JOBS parallel jobs (default: the machine's cores): make play JOBS=2.
 # The browser build: make web (build/web), make web-serve (on 127.0.0.1, PORT=8080),
-# make web-test (Chromium as a phone), make web-figures (sizes, first frame, frame rate).
+# make web-test (the page played as on a phone in Chromium, Firefox ESR and WebKitGTK),
+# make web-figures (sizes, transfers, IndexedDB writes, frame rates; WEB_BASE=DIR puts the
+# same figures of another build's build/web beside them).
 #   make fuzz   runs each fuzz target for FUZZ_SECONDS (default ten minutes)
 .PHONY: play test bench screenshot deps dev release package install format format-check fuzz-build fuzz clean kill-test balance web web-serve web-test web-figures
 
@@ -106,7 +108,8 @@ web-figures: web $(WEB_NODE)/playwright-core/package.json
 	  gz=$$(gzip -9 -c $$f | wc -c); total=$$((total + gz)); \
 	  echo "$$f: $$(stat -c %s $$f) bytes, $$gz gzipped"; done; \
 	  echo "a cold start downloads $$total bytes gzipped (wasm, script and data)"
-	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/figures --figures
+	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/figures --figures \
+	  $(if $(WEB_BASE),--base=$(WEB_BASE))
 
 # The .deb of the optimised program with its data, man page, metainfo and icons, in build/release
 # (sudo apt install ./build/release/hive-isles_*.deb); lintian and appstreamcli check it.

@@ -1,157 +1,122 @@
 #!/usr/bin/env node
-// The browser build played as on a phone: Debian's Chromium, headless, in a 360x640 touch
-// context at a pixel ratio of 2, driven by playwright-core. Each step saves a screenshot.
-//   node tests/web/web_test.cjs SITE_DIR SCREENSHOT_DIR      (make web-test)
-//   node tests/web/web_test.cjs SITE_DIR SCREENSHOT_DIR --figures
-// The second form measures instead: time to the first frame and frames per second of the
-// first island at 360x640 with 1,000 bees.
-// playwright-core is found through NODE_PATH (the Makefile installs it under build/).
+// The browser build played as on a phone, in a 360x640 window at a pixel ratio of 2, in each
+// of the three engines (tests/web/engines.cjs): Chromium, Firefox ESR and WebKitGTK. The same
+// flow runs in each where the browser can give it (WebKit's driver has no touches: it plays
+// with the mouse, and has no second finger to pinch with). Each step saves a screenshot; each
+// engine ends with its own "N passed, N failed" line.
+//   node tests/web/web_test.cjs SITE_DIR OUT_DIR [--engines=chromium,firefox,webkit]  (make web-test)
+//   node tests/web/web_test.cjs SITE_DIR OUT_DIR --figures [--base=BASE_SITE_DIR]    (make web-figures)
+// The second form measures instead: transfer of a cold and a warm start, IndexedDB bytes per
+// minute of farming, and frames per second at 360x640 at ratios 1, 2 and 3, with and without
+// 1,000 more bees, beside the same figures of another build when --base is given.
+// playwright-core and puppeteer-core are found through NODE_PATH (the Makefile installs them
+// under build/).
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
 const { serve } = require('../../scripts/web-serve.cjs');
+const { ENGINES, Display, sleep } = require('./engines.cjs');
 
-const site = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web'));
-const shots = path.resolve(process.argv[3] || path.join(__dirname, '..', '..', 'build', 'web-test', 'screenshots'));
-const figures = process.argv.includes('--figures');
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch (e) { /* not here */ }
-    }
-  }
-  throw new Error('no chromium on PATH (scripts/install-deps installs it)');
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const argv = process.argv.slice(2);
+const positional = argv.filter((a) => !a.startsWith('--'));
+const option = (name) => {
+  const a = argv.find((x) => x.startsWith(`--${name}=`));
+  return a ? a.slice(name.length + 3) : null;
+};
+const site = path.resolve(positional[0] || path.join(__dirname, '..', '..', 'build', 'web'));
+const out = path.resolve(positional[1] || path.join(__dirname, '..', '..', 'build', 'web-test', 'screenshots'));
+const figures = argv.includes('--figures');
+const engines = (option('engines') || 'chromium,firefox,webkit').split(',').filter(Boolean);
 
 async function waitFor(what, check, timeoutMs, pollMs = 100) {
   const end = Date.now() + timeoutMs;
-  let last;
   for (;;) {
-    last = await check();
+    const last = await check();
     if (last) return last;
     if (Date.now() > end) throw new Error(`${what}: not within ${(timeoutMs / 1000).toFixed(0)} s`);
     await sleep(pollMs);
   }
 }
 
-class Phone {
-  constructor(page, cdp) {
-    this.page = page;
-    this.cdp = cdp;
-  }
-  state() {
-    return this.page.evaluate(() => (window.Module && Module.ccall && window.hive.ready
-      ? JSON.parse(Module.ccall('hive_state', 'string', [], [])) : null));
-  }
-  async point(name) {
-    const p = await this.page.evaluate((n) => JSON.parse(Module.ccall('hive_screen_point', 'string', ['string'], [n])), name);
-    if (!p) throw new Error(`no object named ${name} on the island`);
-    return p;
-  }
-  async uiPoint(path) {
-    const p = await this.page.evaluate((n) => JSON.parse(Module.ccall('hive_ui_point', 'string', ['string'], [n])), path);
-    if (!p) throw new Error(`no widget ${path}`);
-    return p;
-  }
-  touch(type, points) {
-    return this.cdp.send('Input.dispatchTouchEvent', {
-      type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i, radiusX: 4, radiusY: 4, force: 1 })),
-    });
-  }
-  // One finger from `from` to `to` over `steps` moves a frame or two apart, held at the end.
-  async drag(from, to, steps = 12, holdMs = 400) {
-    await this.touch('touchStart', [from]);
-    await sleep(60);
-    for (let i = 1; i <= steps; ++i) {
-      const t = i / steps;
-      await this.touch('touchMove', [{ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t }]);
-      await sleep(40);
-    }
-    await sleep(holdMs);
-    const during = await this.state();
-    await this.touch('touchEnd', []);
-    return during;
-  }
-  async pinch(centre, fromSpread, toSpread, steps = 10) {
-    const at = (s) => [{ x: centre.x - s / 2, y: centre.y }, { x: centre.x + s / 2, y: centre.y }];
-    await this.touch('touchStart', at(fromSpread));
-    await sleep(60);
-    for (let i = 1; i <= steps; ++i) {
-      await this.touch('touchMove', at(fromSpread + (toSpread - fromSpread) * (i / steps)));
-      await sleep(40);
-    }
-    await sleep(100);
-    await this.touch('touchEnd', []);
-  }
-  async load(url, timeoutMs = 120000) {
-    await this.page.goto(url);
-    await waitFor('the first frame', () => this.page.evaluate(() => !!(window.hive && window.hive.ready)), timeoutMs);
-    return this.page.evaluate(() => window.hive.firstFrameMs);
-  }
+// Counts what the page hands IndexedDB to keep: the save folder's files, whole, each flush.
+function countIndexedDbWrites() {
+  if (window.hiveIdbWrites) return;
+  const count = { bytes: 0, puts: 0 };
+  window.hiveIdbWrites = count;
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (value, key) {
+    count.puts += 1;
+    count.bytes += (value && value.contents && value.contents.byteLength) || 0;
+    count.bytes += typeof key === 'string' ? key.length : 0;
+    return put.apply(this, arguments);
+  };
+}
+
+// The page as the phone's home button leaves it: hidden, which pauses the game and writes
+// the save out at once.
+function hidePage() {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+  document.dispatchEvent(new Event('visibilitychange'));
 }
 
 async function main() {
-  fs.mkdirSync(shots, { recursive: true });
+  fs.mkdirSync(out, { recursive: true });
+  if (figures) return measureAll();
   const server = await serve(site, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    // Containers often have a small /dev/shm; Chromium then keeps its shared memory in /tmp.
-    args: ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist', '--disable-dev-shm-usage',
-           '--autoplay-policy=no-user-gesture-required'],
-  });
-  const context = await browser.newContext({
-    viewport: { width: 360, height: 640 }, deviceScaleFactor: figures ? 1 : 2, isMobile: true, hasTouch: true,
-  });
-  const page = await context.newPage();
+  let display = null;
+  let failedAny = false;
+  const lines = [];
+  try {
+    for (const name of engines) {
+      if (!ENGINES[name]) throw new Error(`no engine "${name}" (${Object.keys(ENGINES).join(', ')})`);
+      if (name !== 'chromium' && !display) display = await Display.start();
+      const result = await playIn(name, { url, server, display });
+      lines.push(`${name}: ${result.passed} passed, ${result.failed} failed`);
+      console.log(lines[lines.length - 1]);
+      failedAny = failedAny || result.failed > 0;
+    }
+  } finally {
+    server.close();
+    if (display) await display.stop();
+  }
+  return failedAny ? 1 : 0;
+}
+
+async function playIn(name, { url, server, display }) {
+  const shots = path.join(out, name);
+  fs.mkdirSync(shots, { recursive: true });
   const log = [];
-  page.on('console', (m) => log.push(`[${m.type()}] ${m.text()}`));
-  page.on('pageerror', (e) => log.push(`[pageerror] ${e.message}`));
-  const phone = new Phone(page, await context.newCDPSession(page));
+  const phone = new ENGINES[name]({ ratio: 2, display, log });
   let passed = 0, failed = 0, n = 0;
-  const step = async (name, body) => {
-    const shot = path.join(shots, `${String(++n).padStart(2, '0')}-${name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
+  const step = async (title, body) => {
+    const shot = path.join(shots, `${String(++n).padStart(2, '0')}-${title.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
     try {
       const note = await body();
       ++passed;
-      console.log(`ok   ${name}${note ? ` (${note})` : ''}`);
+      console.log(`${name}: ok   ${title}${note ? ` (${note})` : ''}`);
     } catch (e) {
       ++failed;
-      console.log(`FAIL ${name}: ${e.message}`);
+      console.log(`${name}: FAIL ${title}: ${e.message}`);
     }
-    await page.screenshot({ path: shot }).catch(() => {});
+    await phone.screenshot(shot).catch(() => {});
   };
-
   try {
-    if (figures) {
-      await measure(phone, url);
-    } else {
-      await steps(phone, url, step, context, page);
-    }
+    await step('the browser starts', async () => { await phone.start(); });
+    if (!failed) await steps(phone, url, step, server);
   } finally {
+    await phone.quit().catch((e) => log.push(`[quit] ${e.message}`));
     fs.writeFileSync(path.join(shots, 'console.log'), log.join('\n') + '\n');
-    await browser.close();
-    server.close();
   }
-  if (figures) return 0;
-  if (failed) console.log(`the page's console is in ${path.join(shots, 'console.log')}`);
-  console.log(`${passed} passed, ${failed} failed`);
-  return failed ? 1 : 0;
+  if (failed) console.log(`${name}: the page's console is in ${path.join(shots, 'console.log')}`);
+  return { passed, failed };
 }
 
 // The first island's tutorial as a new player plays it: two hives joined, then a hive
 // upgraded from its popup; the flower zone shows after that.
 async function playTutorial(phone) {
-  const page = phone.page;
   const start = await phone.state();
   if (!start.tutorial || start.tutorial.connection) return 'no tutorial on this island';
   await phone.drag(await phone.point('Beehive_1'), await phone.point('Beehive_2'));
@@ -160,10 +125,10 @@ async function playTutorial(phone) {
     return s.tutorial.connection ? s : null;
   }, 8000);
   await sleep(500);
-  await page.touchscreen.tap(...Object.values(await phone.point('Beehive_1')));
+  await phone.tap(await phone.point('Beehive_1'));
   await waitFor('the upgrade popup', async () => (await phone.state()).popup === 'UpgradePopup', 5000);
   await sleep(500);  // the popup eases in
-  await page.touchscreen.tap(...Object.values(await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept')));
+  await phone.tap(await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept'));
   const upgraded = await waitFor('the upgrade', async () => {
     const s = await phone.state();
     return s.tutorial.upgrade ? s : null;
@@ -172,53 +137,59 @@ async function playTutorial(phone) {
   return `honey ${start.honey} -> ${joined.honey} -> ${upgraded.honey}`;
 }
 
-async function steps(phone, url, step, context, page) {
-  let s0, paid, cost;
+// A connection bought by a drag from `from` to `to`; checks the price paid, returns the state
+// the moment the link shows (polled every 10 ms) and when that was.
+async function buyConnection(phone, from, to) {
+  const before = await phone.state();
+  const during = await phone.drag(await phone.point(from), await phone.point(to));
+  const cost = during.cost;
+  if (!(cost > 0)) throw new Error(`no price showed while the finger rested on ${to} (popup "${during.popup}")`);
+  const after = await waitFor('the connection', async () => {
+    const s = await phone.state();
+    return s.links > before.links ? s : null;
+  }, 5000, 10);
+  const at = Date.now();
+  // Bees bring honey in while the finger travels: what they brought is counted apart.
+  const brought = after.delivered - before.delivered;
+  const spent = before.honey + brought - after.honey;
+  if (spent !== cost) {
+    throw new Error(`honey went from ${before.honey} to ${after.honey} with ${brought} brought in: ` +
+                    `${spent} spent, the price was ${cost}`);
+  }
+  return { before, after, cost, brought, at };
+}
+
+async function steps(phone, url, step, server) {
+  let paid;
+  const chromium = phone.name === 'chromium';
+
   await step('the first frame appears', async () => {
+    const sentBefore = server.sent.bytes;
     const ms = await phone.load(url);
-    s0 = await phone.state();
+    const s0 = await phone.state();
     if (s0.width !== 720 || s0.height !== 1280) throw new Error(`the screen is ${s0.width}x${s0.height}, not 720x1280`);
     await sleep(1500);  // the curtain and the covers settle
-    s0 = await phone.state();
-    return `${Math.round(ms)} ms after navigation, ${s0.width}x${s0.height} pixels`;
+    return `${Math.round(ms)} ms after navigation, ${s0.width}x${s0.height} pixels, ` +
+           `${((server.sent.bytes - sentBefore) / 1024).toFixed(0)} KB sent`;
   });
 
   await step('a tap on a hive opens its popup', async () => {
-    const hive = await phone.point('Beehive_1');
-    await page.touchscreen.tap(hive.x, hive.y);
+    await phone.tap(await phone.point('Beehive_1'));
     const s = await waitFor('a popup', async () => { const s = await phone.state(); return s.popup ? s : null; }, 5000);
-    await page.screenshot({ path: path.join(shots, '02a-popup-open.png') });
+    await phone.screenshot(path.join(out, phone.name, '02a-popup-open.png')).catch(() => {});
     // A tap beside the popup closes it again.
-    await page.touchscreen.tap(180, 40);
+    await phone.tap({ x: 180, y: 40 });
     await waitFor('the popup to close', async () => (await phone.state()).popup === '', 5000);
     return `"${s.popup}"`;
   });
 
-  // A new player's first island starts with its tutorial: two hives to join, then a hive to
-  // upgrade; the flower zone shows after that.
-  await step('the tutorial: two hives joined, then a hive upgraded from its popup', async () => {
-    return playTutorial(phone);
-  });
+  await step('the tutorial: two hives joined, then a hive upgraded from its popup', () => playTutorial(phone));
 
   await step('a drag from a starting hive to the bought zone buys the connection', async () => {
-    const before = await phone.state();
-    const during = await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
-    cost = during.cost;
-    if (!(cost > 0)) throw new Error(`no price showed while the finger rested on the zone (popup "${during.popup}")`);
-    const after = await waitFor('the connection', async () => {
-      const s = await phone.state();
-      return s.links > before.links ? s : null;
-    }, 5000, 10);
-    paid = after.honey;
-    // Bees of the hives joined in the tutorial bring honey in while the finger travels: what
-    // they brought is counted apart from what the purchase took.
-    const brought = after.delivered - before.delivered;
-    const spent = before.honey + brought - after.honey;
-    if (spent !== cost) {
-      throw new Error(`honey went from ${before.honey} to ${after.honey} with ${brought} brought in: ` +
-                      `${spent} spent, the price was ${cost}`);
-    }
-    return `price ${cost}, honey ${before.honey} -> ${after.honey}` + (brought ? ` (${brought} brought in meanwhile)` : '');
+    const b = await buyConnection(phone, 'Beehive_1', 'FlowerZone_1');
+    paid = b.after.honey;
+    return `price ${b.cost}, honey ${b.before.honey} -> ${b.after.honey}` +
+           (b.brought ? ` (${b.brought} brought in meanwhile)` : '');
   });
 
   await step('honey rises once bees deliver', async () => {
@@ -228,47 +199,89 @@ async function steps(phone, url, step, context, page) {
     return `honey ${paid} -> ${s.honey}`;
   });
 
-  await step('a two-finger pinch zooms', async () => {
-    const before = (await phone.state()).zoom;
-    await phone.pinch({ x: 180, y: 380 }, 60, 260);
-    const after = await waitFor('a zoom', async () => {
-      const z = (await phone.state()).zoom;
-      return Math.abs(z - before) > 1e-3 ? z : null;
-    }, 3000);
-    // Fingers spreading apart bring the map closer: the view's half-height shrinks.
-    return `view half-height ${before.toFixed(2)} -> ${after.toFixed(2)}`;
+  if (phone.pinch) {
+    await step('a two-finger pinch zooms', async () => {
+      const before = (await phone.state()).zoom;
+      await phone.pinchBy({ x: 180, y: 380 }, 60, 260);
+      const after = await waitFor('a zoom', async () => {
+        const z = (await phone.state()).zoom;
+        return Math.abs(z - before) > 1e-3 ? z : null;
+      }, 3000);
+      // Fingers spreading apart bring the map closer: the view's half-height shrinks.
+      return `view half-height ${before.toFixed(2)} -> ${after.toFixed(2)}`;
+    });
+  }
+
+  if (!phone.pinch && phone.wheel) {
+    await step('the mouse wheel zooms', async () => {
+      const before = (await phone.state()).zoom;
+      await phone.wheel({ x: 180, y: 380 }, -300);
+      const after = await waitFor('a zoom', async () => {
+        const z = (await phone.state()).zoom;
+        return Math.abs(z - before) > 1e-3 ? z : null;
+      }, 3000);
+      return `view half-height ${before.toFixed(2)} -> ${after.toFixed(2)}`;
+    });
+  }
+
+  // The save flushes at most about once a second while something changes, and writes the
+  // store's file alone (no log that grows with play): well under a megabyte a minute.
+  await step('farming writes under 1 MB a minute to IndexedDB', async () => {
+    await phone.evaluate(countIndexedDbWrites);
+    const a = await phone.evaluate(() => ({ ...window.hiveIdbWrites, t: performance.now() }));
+    await sleep(chromium ? 12000 : 8000);
+    const b = await phone.evaluate(() => ({ ...window.hiveIdbWrites, t: performance.now() }));
+    const minutes = (b.t - a.t) / 60000;
+    const perMinute = (b.bytes - a.bytes) / minutes;
+    const flushes = (b.puts - a.puts) / minutes;
+    if (!(b.puts > a.puts)) throw new Error('nothing was written while the bees farmed');
+    if (perMinute >= 1024 * 1024) throw new Error(`${(perMinute / 1024).toFixed(0)} KB a minute`);
+    return `${(perMinute / 1024).toFixed(0)} KB a minute in ${flushes.toFixed(0)} writes`;
   });
 
   await step('a page reload keeps the connection and the balances', async () => {
     const start = await phone.state();
-    // The page goes to the background, as when the phone's home button is pressed: the game
-    // pauses, commits and writes the save to IndexedDB at once.
-    await page.evaluate(() => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
+    await phone.evaluate(hidePage);
     const saved = await waitFor('the save written', async () => {
       const s = await phone.state();
       return s.flushes > start.flushes ? s : null;
     }, 10000);
+    const sentBefore = server.sent.bytes;
     await phone.load(url);
     const back = await phone.state();
     const lost = [];
-    if (back.priceFactor !== saved.priceFactor) lost.push(`price factor ${saved.priceFactor} -> ${back.priceFactor}`);
-    if (!saved.saves) {
-      if (lost.length) throw new Error(lost.join(', '));
-      return 'the store survived; this build has no save system yet, so the map and balances were not compared';
-    }
-    for (const key of ['links', 'honey', 'keys', 'level']) {
+    for (const key of ['links', 'honey', 'keys', 'level', 'priceFactor']) {
       if (back[key] !== saved[key]) lost.push(`${key} ${saved[key]} -> ${back[key]}`);
     }
     if (lost.length) throw new Error(lost.join(', '));
-    return `links ${back.links}, honey ${back.honey}, keys ${back.keys}`;
+    // Validators make a returning start cost a handful of 304s.
+    const warm = server.sent.bytes - sentBefore;
+    if (chromium && warm > 64 * 1024) throw new Error(`the warm start downloaded ${(warm / 1024).toFixed(0)} KB`);
+    return `links ${back.links}, honey ${back.honey}, keys ${back.keys}; ${(warm / 1024).toFixed(1)} KB sent`;
   });
 
+  // A purchase made just before the browser closes: the purchase flushes at once, so the link
+  // is there when the player comes back.
+  await step('a connection bought 150 ms before the browser closes is there after it reopens', async () => {
+    await sleep(3000);  // the island's cover opens after the reload; honey for the price comes in
+    // A press that lands while the camera still eases pans the map instead: once more then.
+    const b = await buyConnection(phone, 'Beehive_3', 'FlowerZone_1')
+      .catch(async () => { await sleep(1000); return buyConnection(phone, 'Beehive_3', 'FlowerZone_1'); });
+    const waited = Date.now() - b.at;
+    await phone.close();
+    const closedIn = Date.now() - b.at;
+    await phone.reopen();
+    await phone.load(url);
+    const back = await phone.state();
+    if (waited > 150) throw new Error(`the close began ${waited} ms after the purchase, not within 150 ms`);
+    if (back.links !== b.after.links) throw new Error(`links ${b.after.links} -> ${back.links} after reopening`);
+    return `links ${back.links}; the close began ${waited} ms after the link showed and took ${closedIn} ms`;
+  });
+
+  if (!chromium) return;
+
   await step('without WebGL2 the page says so and loads nothing', async () => {
-    const bare = await context.newPage();
+    const bare = await phone.context.newPage();
     try {
       await bare.addInitScript(() => {
         const getContext = HTMLCanvasElement.prototype.getContext;
@@ -281,7 +294,7 @@ async function steps(phone, url, step, context, page) {
       await bare.goto(url);
       const text = await bare.locator('#message-text').textContent();
       if (!(await bare.locator('#message').isVisible()) || !/WebGL2/.test(text)) throw new Error(`the page showed "${text}"`);
-      await bare.screenshot({ path: path.join(shots, '07a-no-webgl2.png') });
+      await bare.screenshot({ path: path.join(out, phone.name, 'no-webgl2.png') });
       if (wasm.length) throw new Error(`it still downloaded ${wasm.join(', ')}`);
     } finally {
       await bare.close();
@@ -289,12 +302,42 @@ async function steps(phone, url, step, context, page) {
   });
 
   await step('once loaded, the game starts offline', async () => {
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await context.setOffline(true);
+    await phone.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await phone.context.setOffline(true);
     try {
       await phone.load(url, 60000);
     } finally {
-      await context.setOffline(false);
+      await phone.context.setOffline(false);
+    }
+  });
+
+  // Behind a bare static server (no Cache-Control, no ETag, as python3 -m http.server serves)
+  // the browser would answer from its HTTP cache by its own guess; the service worker asks
+  // the server every time, so a new build plays on the first visit after it is put up.
+  await step('a new build arrives on the next visit behind a plain server', async () => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'hive-site-'));
+    const plain = await serve(copy, 0, { plain: true });
+    try {
+      for (const f of fs.readdirSync(site)) {
+        if (!/\.(br|gz)$/.test(f)) fs.copyFileSync(path.join(site, f), path.join(copy, f));
+      }
+      const at = `http://127.0.0.1:${plain.address().port}/`;
+      await phone.load(at);
+      await phone.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+      await phone.load(at);  // a visit under the worker, so the old build is in every cache
+      // The new build: a script that marks itself, with a later date, as a build puts it up.
+      const js = path.join(copy, 'hive-isles.js');
+      fs.appendFileSync(js, '\nwindow.hiveBuildMark = "next";\n');
+      const later = new Date(Date.now() + 5000);
+      fs.utimesSync(js, later, later);
+      await phone.load(at);
+      const mark = await phone.evaluate(() => window.hiveBuildMark || null);
+      if (mark !== 'next') throw new Error('the old build still plays');
+      const s = await phone.state();
+      if (!(s.links >= 0)) throw new Error('the new build does not play');
+    } finally {
+      plain.close();
+      fs.rmSync(copy, { recursive: true, force: true });
     }
   });
 }
@@ -321,39 +364,104 @@ function browserCpuSeconds() {
   return total;
 }
 
-async function measure(phone, url) {
-  const firstFrameMs = await phone.load(url);
-  await sleep(1500);
-  await playTutorial(phone);
-  await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
-  await sleep(1000);
-  const fps = async (seconds) => {
-    const a = await phone.state();
-    const t0 = Date.now(), cpu0 = browserCpuSeconds();
-    await sleep(seconds * 1000);
-    const b = await phone.state();
-    const frames = b.frame - a.frame;
-    return { fps: frames / ((Date.now() - t0) / 1000), cpuMs: (browserCpuSeconds() - cpu0) * 1000 / Math.max(frames, 1),
-             stepMs: b.stepMs, state: b };
-  };
-  const few = await fps(5);
-  console.log(`${few.state.bees} bees: ${few.fps.toFixed(1)} frames per second, ${few.cpuMs.toFixed(0)} ms of CPU a frame ` +
-              `(engine step ${few.stepMs.toFixed(1)} ms)`);
-  const added = await phone.page.evaluate(() => Module.ccall('hive_debug_add_bees', 'number', ['number'], [999]));
-  await sleep(3000);
-  const many = await fps(10);
-  console.log(`first frame ${Math.round(firstFrameMs)} ms after navigation; ${many.state.bees + added} bees at ` +
-              `${many.state.width}x${many.state.height}: ${many.fps.toFixed(1)} frames per second, ` +
-              `${many.cpuMs.toFixed(0)} ms of CPU a frame ` +
-              `(engine step ${many.stepMs.toFixed(1)} ms; ${many.state.draws} draws, ${many.state.instances} mesh instances of ${many.state.meshVertices} vertices, ` +
-              `${many.state.ribbonSegments} ribbon segments)`);
+// --------------------------------------------------------------------------------------------
+// Figures: one fresh browser per build and ratio, Chromium with its software renderer.
+
+async function fps(phone, seconds) {
+  const a = await phone.state();
+  const t0 = Date.now(), cpu0 = browserCpuSeconds();
+  await sleep(seconds * 1000);
+  const b = await phone.state();
+  const frames = b.frame - a.frame;
+  return { fps: frames / ((Date.now() - t0) / 1000), cpuMs: (browserCpuSeconds() - cpu0) * 1000 / Math.max(frames, 1),
+           state: b };
+}
+
+// Frames per second of the first island at `ratio`, farming and with 1,000 more bees.
+async function frameRates(siteDir, ratio) {
+  const server = await serve(siteDir, 0);
+  const phone = new ENGINES.chromium({ ratio, log: [] });
+  try {
+    await phone.start();
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    await phone.load(url);
+    await sleep(1500);
+    await playTutorial(phone);
+    await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
+    await sleep(3000);  // long enough for the drawing resolution to settle
+    const few = await fps(phone, 5);
+    await phone.evaluate(() => Module.ccall('hive_debug_add_bees', 'number', ['number'], [999]));
+    await sleep(4000);
+    const many = await fps(phone, 8);
+    return { few, many };
+  } finally {
+    await phone.quit();
+    server.close();
+  }
+}
+
+// Bytes a first visit and a returning one download, and IndexedDB bytes a minute of farming.
+async function transfers(siteDir) {
+  const server = await serve(siteDir, 0);
+  const phone = new ENGINES.chromium({ ratio: 2, log: [] });
+  try {
+    await phone.start();
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    const firstFrameMs = await phone.load(url);
+    await phone.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready.then(() => true));
+    await sleep(1000);
+    const cold = server.sent.bytes;
+    await phone.load(url);
+    await sleep(1000);
+    const warm = server.sent.bytes - cold;
+    await playTutorial(phone);
+    await phone.drag(await phone.point('Beehive_1'), await phone.point('FlowerZone_1'));
+    await phone.evaluate(countIndexedDbWrites);
+    const a = await phone.evaluate(() => ({ ...window.hiveIdbWrites, t: performance.now() }));
+    await sleep(60000);
+    const b = await phone.evaluate(() => ({ ...window.hiveIdbWrites, t: performance.now() }));
+    return { firstFrameMs, cold, warm, idbPerMinute: (b.bytes - a.bytes) / ((b.t - a.t) / 60000), writes: b.puts - a.puts };
+  } finally {
+    await phone.quit();
+    server.close();
+  }
+}
+
+async function measureAll() {
+  const base = option('base');
+  const builds = [['now', site]];
+  if (base) builds.push(['base', path.resolve(base)]);
+  const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
+  const t = {};
+  for (const [name, dir] of builds) t[name] = await transfers(dir);
+  const row = (label, get) => console.log(`${label.padEnd(36)}${builds.map(([n]) => get(t[n]).padStart(14)).join('')}`);
+  console.log(`${''.padEnd(36)}${builds.map(([n]) => (n === 'now' ? 'this build' : 'base').padStart(14)).join('')}`);
+  row('first frame after navigation', (x) => `${Math.round(x.firstFrameMs)} ms`);
+  row('cold start, bytes sent', (x) => kb(x.cold));
+  row('warm start, bytes sent', (x) => kb(x.warm));
+  row('IndexedDB writes, a minute farming', (x) => `${kb(x.idbPerMinute)}`);
+  row('IndexedDB puts, that minute', (x) => String(x.writes));
+  for (const ratio of [1, 2, 3]) {
+    const f = {};
+    for (const [name, dir] of builds) f[name] = await frameRates(dir, ratio);
+    const cell = (x) => `${x.fps.toFixed(1)} (${x.state.width}x${x.state.height}, ${x.cpuMs.toFixed(0)} ms CPU)`;
+    console.log(`360x640 at ratio ${ratio}, fps farming`.padEnd(36) + builds.map(([n]) => cell(f[n].few).padStart(34)).join(''));
+    console.log(`360x640 at ratio ${ratio}, fps +1,000 bees`.padEnd(36) + builds.map(([n]) => cell(f[n].many).padStart(34)).join(''));
+    const m = f.now.many.state;
+    console.log(`  this build, 1,000 bees at ratio ${ratio}: ${m.draws} draws, ${m.instances} mesh instances of ` +
+                `${m.meshVertices} vertices, ${m.ribbonSegments} ribbon segments, engine step ${Number(m.stepMs).toFixed(1)} ms`);
+    if (ratio === 3 && base) {
+      console.log(`ratio 3 with 1,000 bees: ${(f.now.many.fps / Math.max(0.01, f.base.many.fps)).toFixed(2)}x the base's frame rate`);
+    }
+  }
+  return 0;
 }
 
 const guard = setTimeout(() => {
-  console.log('web test: out of time after 10 minutes');
+  console.log('web test: out of time after 20 minutes');
   console.log('0 passed, 1 failed');
   process.exit(1);
-}, 10 * 60 * 1000);
+}, 20 * 60 * 1000);
 main().then((code) => { clearTimeout(guard); process.exit(code); }, (e) => {
   clearTimeout(guard);
   console.log(`web test: ${e.stack || e}`);
