@@ -204,11 +204,8 @@ class FirefoxPhone extends Phone {
   }
   goto(url) { return this.page.goto(url); }
   evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
-  async tap(p) {
-    const t = await this.page.touchscreen.touchStart(p.x, p.y);
-    await sleep(50);
-    await t.end();
-  }
+  // One round of actions, so the finger's time on the glass does not wait on the driver.
+  tap(p) { return this.page.touchscreen.tap(p.x, p.y); }
   async drag(from, to, steps = 12, holdMs = 400) {
     const finger = await this.page.touchscreen.touchStart(from.x, from.y);
     await sleep(60);

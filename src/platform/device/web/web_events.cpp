@@ -60,7 +60,10 @@ EM_JS(void, hive_listen_page_lifecycle, (void* self, int on), {
     if (!Module.hivePageLifecycle) {
         Module.hivePageLifecycle = {
             hide: function() { if (Module.hivePageLifecycle.self) Module._hive_page_left(Module.hivePageLifecycle.self, 1); },
-            show: function() { if (Module.hivePageLifecycle.self) Module._hive_page_left(Module.hivePageLifecycle.self, document.hidden ? 1 : 0); }
+            show: function(e) {
+                // Only a page back from that cache was left; a first load is told nothing here.
+                if (e.persisted && !document.hidden && Module.hivePageLifecycle.self) Module._hive_page_left(Module.hivePageLifecycle.self, 0);
+            }
         };
         window.addEventListener('pagehide', Module.hivePageLifecycle.hide);
         window.addEventListener('pageshow', Module.hivePageLifecycle.show);
