@@ -127,8 +127,14 @@ async function playTutorial(phone) {
   await sleep(500);
   await phone.tap(await phone.point('Beehive_1'));
   await waitFor('the upgrade popup', async () => (await phone.state()).popup === 'UpgradePopup', 5000);
-  await sleep(500);  // the popup eases in
-  await phone.tap(await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept'));
+  // The popup eases in: its button is tapped once it stands still.
+  const accept = await waitFor('the popup at rest', async () => {
+    const a = await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept');
+    await sleep(250);
+    const b = await phone.uiPoint('/Hud/UpgradePopup/Panel/Accept');
+    return Math.abs(a.x - b.x) + Math.abs(a.y - b.y) < 0.5 ? b : null;
+  }, 8000, 0);
+  await phone.tap(accept);
   const upgraded = await waitFor('the upgrade', async () => {
     const s = await phone.state();
     return s.tutorial.upgrade ? s : null;

@@ -51,6 +51,10 @@ EM_JS(void, hive_folder_flush, (const char* pathPtr, PersistentFolder* folder, i
         FS.syncfs(false, function(error) { done(error); });
         return;
     }
+    // Only files changed since they were last put go out (a save's fallback copy changes
+    // seldom); a transaction that fails forgets what it held, so those go again next time.
+    var sent = Module.hiveFolderSent || (Module.hiveFolderSent = {});
+    var held = [];
     try {
         var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
         var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
@@ -58,11 +62,18 @@ EM_JS(void, hive_folder_flush, (const char* pathPtr, PersistentFolder* folder, i
             var file = path + '/' + name;
             var stat = FS.stat(file);
             if (!FS.isFile(stat.mode)) return;
+            var version = stat.mtime.getTime() + ':' + stat.size;
+            if (sent[file] === version) return;
             var node = FS.lookupPath(file).node;
             store.put({timestamp: stat.mtime, mode: stat.mode, contents: MEMFS.getFileDataAsTypedArray(node)}, file);
+            sent[file] = version;
+            held.push(file);
         });
         transaction.oncomplete = function() { done(null); };
-        transaction.onabort = function() { done(transaction.error || 'the transaction was aborted'); };
+        transaction.onabort = function() {
+            held.forEach(function(file) { delete sent[file]; });
+            done(transaction.error || 'the transaction was aborted');
+        };
     } catch (e) {
         done(e);
     }
