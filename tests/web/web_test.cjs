@@ -184,7 +184,7 @@ async function steps(phone, url, step, server) {
     const s = await waitFor('a popup', async () => { const s = await phone.state(); return s.popup ? s : null; }, 5000);
     await phone.screenshot(path.join(out, phone.name, '02a-popup-open.png')).catch(() => {});
     // A tap beside the popup closes it again.
-    await phone.tap({ x: 180, y: 40 });
+    await phone.tap({ x: 40, y: 600 });
     await waitFor('the popup to close', async () => (await phone.state()).popup === '', 5000);
     return `"${s.popup}"`;
   });
