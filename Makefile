@@ -104,6 +104,7 @@ web-test: web $(WEB_NODE)/playwright-core/package.json
 	NODE_PATH=$(CURDIR)/$(WEB_NODE) node tests/web/web_test.cjs build/web build/web-test/screenshots
 
 web-figures: web $(WEB_NODE)/playwright-core/package.json
+	@scripts/install-deps webtest
 	@total=0; for f in build/web/hive-isles.wasm build/web/hive-isles.js build/web/hive-isles.data; do \
 	  gz=$$(gzip -9 -c $$f | wc -c); total=$$((total + gz)); \
 	  echo "$$f: $$(stat -c %s $$f) bytes, $$gz gzipped"; done; \
