@@ -9,6 +9,8 @@
 #include "app/data_check.h"
 #include "app/data_dir.h"
 #include "app/headless_run.h"
+#include "app/problem_report.h"
+#include "app/replay_run.h"
 #include "app/run_setup.h"
 #include "app/window_run.h"
 #include "level/halvex_manager.h"
@@ -42,6 +44,10 @@ std::string UsageText() {
     return "Usage: hive-isles [options]\n"
            "  or:  hive-isles check-data [--data DIR]\n"
            "  or:  hive-isles stats [--save PATH]   levels played and the time on each\n"
+           "  or:  hive-isles report [--save PATH] [--out FILE]\n"
+           "                      bundle the recent sessions' recordings, the save, the settings,\n"
+           "                      the level reports and the version into one archive to send\n"
+           "                      with a problem (default: hive-isles-report.tar here)\n"
            "\n"
            "  -h, --help          show this text\n"
            "  --version           show the version\n"
@@ -72,6 +78,15 @@ std::string UsageText() {
            "                      with --frames it goes on until the frames are played)\n"
            "  --watch SECONDS     a line of figures every SECONDS of game time: honey, keys,\n"
            "                      resident memory, live tweens and routines\n"
+           "  --record FILE       write the run to FILE as it goes: what a replay needs to\n"
+           "                      end on the same state (a window records its session to\n"
+           "                      recent.hirec beside the save unless the settings say no)\n"
+           "  --replay FILE       play a recording back: headless as fast as the machine goes\n"
+           "                      with --headless, else in the window at its own pace; it\n"
+           "                      says whether the store ended as the recorded one did\n"
+           "  --until FRAME       stop the replay after FRAME frames (with --screenshot: that\n"
+           "                      moment as a PNG)\n"
+           "  --force             replay a recording made by another version or other data\n"
            "A value may also follow its option after \"=\": --frames=600.\n"
            "\n"
            "Controls (the mouse is a finger):\n"
@@ -205,7 +220,24 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             }
             out.width = static_cast<int>(w);
             out.height = static_cast<int>(h);
-        } else if ((a == "check-data" || a == "stats") && out.command.empty()) {
+        } else if (a == "--record" || a == "--replay" || a == "--out") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = a + " needs a file path";
+                return false;
+            }
+            (a == "--record" ? out.recordPath : a == "--replay" ? out.replayPath : out.outPath) = v;
+        } else if (a == "--until") {
+            if (!value(v)) return false;
+            long long n = 0;
+            if (!ParseInt(v, 0, 100000000, n)) {
+                error = "--until needs a whole number of frames from 0 to 100000000, not \"" + v + "\"";
+                return false;
+            }
+            out.untilFrame = n;
+        } else if (a == "--force") {
+            out.force = true;
+        } else if ((a == "check-data" || a == "stats" || a == "report") && out.command.empty()) {
             out.command = a;
         } else {
             error = "unknown option \"" + a + "\"";
@@ -218,6 +250,28 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (out.levels > 0 && !out.autoplay) {
         error = "--levels is for the autoplayer: add --autoplay";
+        return false;
+    }
+    if (out.replayPath.empty() && (out.untilFrame >= 0 || out.force)) {
+        error = std::string(out.force ? "--force" : "--until") + " is for a replay: add --replay FILE";
+        return false;
+    }
+    if (!out.replayPath.empty()) {
+        // A replay plays the recording's own inputs on a copy of its own save.
+        const char* clash = out.autoplay              ? "--autoplay"
+                            : !out.recordPath.empty() ? "--record"
+                            : !out.savePath.empty()   ? "--save"
+                            : out.seed                ? "--seed"
+                            : out.width > 0           ? "--size"
+                            : out.frames >= 0         ? "--frames (use --until)"
+                                                      : nullptr;
+        if (clash) {
+            error = std::string(clash) + " does not go with --replay: the recording says what to play";
+            return false;
+        }
+    }
+    if (!out.outPath.empty() && out.command != "report") {
+        error = "--out is for \"hive-isles report\"";
         return false;
     }
     return true;
@@ -240,6 +294,7 @@ int RunProgram(const std::vector<std::string>& args) {
         std::cout << "hive-isles " << HIVE_VERSION << "\n";
         return 0;
     }
+    if (cl.command == "report") return WriteProblemReport(cl);
     if (cl.command == "stats") {
         // The level reports the game's own kit wrote for this save.
         std::string why;
@@ -274,7 +329,7 @@ int RunProgram(const std::vector<std::string>& args) {
         return 1;
     }
     try {
-        return RunGame(cl);
+        return cl.replayPath.empty() ? RunGame(cl) : RunReplay(cl);
     } catch (const std::bad_alloc&) {
         // An island whose data asks for more than the machine has: said in one line, not an abort.
         Log::Error("the game ran out of memory (the data in " + cl.dataDir +

@@ -24,9 +24,14 @@ struct CommandLine {
     int levels = -1;          // --levels: levels the autoplayer plays (-1: one headless, no end in a window)
     std::string commitTrace;  // --commit-trace: a line per commit that changes where the player stands
     double watchSeconds =
-        0;                // --watch: a line of engine figures every so many seconds of game time (0: none)
-    int verbosity = 0;    // -v: +1 (debug lines too), -q: -1 (warnings and errors only)
-    std::string command;  // "" (play) or "check-data"
+        0;                   // --watch: a line of engine figures every so many seconds of game time (0: none)
+    int verbosity = 0;       // -v: +1 (debug lines too), -q: -1 (warnings and errors only)
+    std::string recordPath;  // --record: the run written to this file as it goes
+    std::string replayPath;  // --replay: a recording played back instead of a game
+    int64_t untilFrame = -1;  // --until: the replay stops after this many frames (-1: all)
+    bool force = false;       // --force: replay a recording of another version or other data
+    std::string outPath;      // --out: where "report" writes its archive
+    std::string command;      // "" (play), "check-data", "stats" or "report"
 };
 
 // Fills out, or returns an error message naming the bad flag or value. A long option takes

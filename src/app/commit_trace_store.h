@@ -44,6 +44,7 @@ class CommitTraceStore : public KeyValueStore {
         Commit();
         return _inner->CommitAtExit(seconds);
     }
+    bool ListEntries(std::vector<StoreEntry>& out) const override { return _inner->ListEntries(out); }
 
     // The line the watched keys make now.
     std::string Snapshot() const;

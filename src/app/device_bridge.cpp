@@ -4,6 +4,7 @@
 #include "platform/camera/screen.h"
 #include "platform/game_pause.h"
 #include "platform/input/input.h"
+#include "platform/replay/recording.h"
 
 namespace hive {
 
@@ -31,7 +32,10 @@ void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) {
     _engine.Service<Input>().TouchUp(fingerId, px);
 }
 
+// What the window says is recorded as it comes, before the bridge decides what it means: a
+// replay hands the bridge the same calls.
 void DeviceBridge::FocusChanged(bool focused) {
+    if (RecordingWriter* r = _engine.recorder()) r->Focus(focused);
     if (focused == _focused) return;  // two losses in a row must not save the paused scale
     const bool was = paused();
     _focused = focused;
@@ -44,6 +48,7 @@ void DeviceBridge::FocusChanged(bool focused) {
 }
 
 void DeviceBridge::PauseToggled() {
+    if (RecordingWriter* r = _engine.recorder()) r->PauseToggled();
     const bool was = paused();
     // Away, the game only stays paused: it goes on once the player is back and asks.
     _pausedByPlayer = !_focused || !_pausedByPlayer;
@@ -66,7 +71,13 @@ void DeviceBridge::PauseChanged(bool wasPaused) {
     }
 }
 
+void DeviceBridge::QuitRequested() {
+    if (RecordingWriter* r = _engine.recorder()) r->Quit();
+    _quit = true;
+}
+
 void DeviceBridge::Resized(glm::ivec2 drawablePixels) {
+    if (RecordingWriter* r = _engine.recorder()) r->Resized(drawablePixels.x, drawablePixels.y);
     _engine.Service<Screen>().SetSize(drawablePixels.x, drawablePixels.y);
 }
 

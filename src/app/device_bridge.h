@@ -23,7 +23,7 @@ class DeviceBridge : public DeviceListener {
     void TouchUp(int fingerId, glm::vec2 px) override;
     void FocusChanged(bool focused) override;
     void Resized(glm::ivec2 drawablePixels) override;
-    void QuitRequested() override { _quit = true; }
+    void QuitRequested() override;
     void PauseToggled() override;
 
     bool quitRequested() const { return _quit; }

@@ -4,6 +4,7 @@
 
 #include "app/play_report.h"
 #include "app/run_setup.h"
+#include "app/session_recording.h"
 #include "app/state_report.h"
 #include "autoplay/autoplayer.h"
 #include "platform/camera/screen.h"
@@ -15,8 +16,8 @@ namespace hive {
 
 namespace {
 constexpr int kDefaultHeadlessFrames = 600;  // ten seconds of game time
+}  // namespace
 
-// Draws the scene as the last frame left it into an offscreen target of the screen's size.
 bool WriteScreenshot(Engine& engine, const std::string& path) {
     const Screen& screen = engine.Service<Screen>();
     std::string whyNot;
@@ -32,7 +33,6 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
     render.SetContext(nullptr);
     return ok;
 }
-}  // namespace
 
 int RunHeadless(const CommandLine& cl) {
     std::string refused;
@@ -45,6 +45,8 @@ int RunHeadless(const CommandLine& cl) {
     OpenPlayerFiles(engine, cl);
     if (cl.width > 0 && cl.height > 0) engine.Service<Screen>().SetSize(cl.width, cl.height);
     const StateReport report(engine);
+    std::unique_ptr<RecordingWriter> recorder;
+    if (!cl.recordPath.empty()) recorder = StartRecording(engine, cl, cl.recordPath);
     if (!engine.LoadSceneNow(0)) {
         Log::Error("cannot open the first island");
         return 1;
@@ -75,6 +77,7 @@ int RunHeadless(const CommandLine& cl) {
         }
     }
     const bool saved = SaveAtExit(engine, cl);
+    EndRecording(engine, recorder);
     std::cout << "hive-isles: " << frames << " frames of \"" << engine.activeSceneName() << "\" (build index "
               << engine.activeSceneBuildIndex() << ") in " << engine.time().time()
               << " s of game time; level " << UserData::Level << ", honey " << UserData::Honey << ", keys "

@@ -10,4 +10,8 @@ namespace hive {
 // a screenshot or a state report was asked for and could not be written.
 int RunHeadless(const CommandLine& cl);
 
+// Draws the scene as the last frame left it into an offscreen target of the screen's size and
+// writes it as a PNG; false, saying why in the log, when it cannot.
+bool WriteScreenshot(Engine& engine, const std::string& path);
+
 }  // namespace hive

@@ -9,6 +9,7 @@
 #include "app/play_report.h"
 #include "app/run_setup.h"
 #include "app/save_notice.h"
+#include "app/session_recording.h"
 #include "app/state_report.h"
 #include "autoplay/autoplayer.h"
 #include "platform/audio/audio_service.h"
@@ -20,6 +21,7 @@
 #include "platform/render/image.h"
 #include "platform/render/render_service.h"
 #include "platform/resources.h"
+#include "progress/player_settings.h"
 
 namespace hive {
 
@@ -40,6 +42,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     render.SetContext(&window);
     engine.Service<AudioService>().OpenOutput();
     const StateReport report(engine);
+    std::unique_ptr<RecordingWriter> recorder = StartSessionRecording(engine, cl, FolderOf(SaveFileOf(cl)));
     if (!engine.LoadSceneNow(0)) {
         Log::Error("cannot open the first island");
         render.SetContext(nullptr);
@@ -115,6 +118,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     if (!cl.screenshot.empty() && !shot) shot = render.RenderNow() && render.SaveScreenshot(cl.screenshot);
     render.SetContext(nullptr);
     const bool saved = SaveAtExit(engine, cl);
+    EndRecording(engine, recorder);
     const bool reported = cl.stateJson.empty() || WriteStateReport(report, cl.stateJson);
     if (!saved) return kExitNotSaved;
     return (cl.screenshot.empty() || shot) && reported ? 0 : 1;

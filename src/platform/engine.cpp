@@ -9,6 +9,7 @@
 
 #include "platform/device/sound_asset.h"
 #include "platform/render/sprite_asset.h"
+#include "platform/replay/recording.h"
 #include "platform/resources.h"
 #include "platform/scene_loader.h"
 
@@ -74,6 +75,9 @@ void Engine::Step(float realSeconds) {
     // once it is written, the save gets a new copy to fall back on.
     const bool sceneStarting = _scenesAdopted != _scenesCopied;
     Tick(FramePhase::Input);
+    // Once the frame has taken its touches (and Input has told the moment it timed them by):
+    // the length the clock was given, so that a replay hands it the same.
+    if (_recorder) _recorder->Frame(_time.fixedStep() ? _time.fixedStepSeconds() : realSeconds);
     RunStarts();
     RunUpdates();
     Tick(FramePhase::Tweens);

@@ -22,7 +22,8 @@
 namespace hive {
 
 class Engine;
-class Resources;  // platform/resources.h, for the callers of resources()
+class Resources;        // platform/resources.h, for the callers of resources()
+class RecordingWriter;  // platform/replay/recording.h
 
 enum class FramePhase { Input, Tweens, Routines, Render };
 
@@ -79,6 +80,10 @@ class Engine {
     // ---- frames
     // One frame. realSeconds is the wall-clock time since the last frame (ignored on a fixed step).
     void Step(float realSeconds = 0);
+    // While set, every frame's length and every report of the device and of touches is written
+    // to it (platform/replay/recording.h); null stops. The run owns it.
+    void SetRecorder(RecordingWriter* recorder) { _recorder = recorder; }
+    RecordingWriter* recorder() const { return _recorder; }
     void RunFrames(int count);
 
     // ---- scenes
@@ -186,6 +191,7 @@ class Engine {
 
     std::vector<std::unique_ptr<EngineService>> _services;
     std::vector<EngineService*> _serviceSlots;
+    RecordingWriter* _recorder = nullptr;
 };
 
 // Shorthands for game code.

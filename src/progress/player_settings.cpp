@@ -34,6 +34,7 @@ void PlayerSettings::Open(const std::string& folder) {
     if (auto it = doc.find("vibration"); it != doc.end() && it->is_boolean()) _vibrationOn = it->get<bool>();
     if (auto it = doc.find("fullResolution"); it != doc.end() && it->is_boolean())
         _fullResolution = it->get<bool>();
+    if (auto it = doc.find("recording"); it != doc.end() && it->is_boolean()) _recordingOn = it->get<bool>();
 }
 
 void PlayerSettings::SetSoundOn(bool on) {
@@ -57,10 +58,19 @@ void PlayerSettings::SetFullResolution(bool on) {
     changed.Raise();
 }
 
+void PlayerSettings::SetRecordingOn(bool on) {
+    if (on == _recordingOn) return;
+    _recordingOn = on;
+    Write();
+    changed.Raise();
+}
+
 void PlayerSettings::Write() {
     if (_path.empty()) return;
-    const nlohmann::json doc = {
-        {"sound", _soundOn}, {"vibration", _vibrationOn}, {"fullResolution", _fullResolution}};
+    const nlohmann::json doc = {{"sound", _soundOn},
+                                {"vibration", _vibrationOn},
+                                {"fullResolution", _fullResolution},
+                                {"recording", _recordingOn}};
     // The folder may not exist yet on a first run.
     std::error_code ec;
     std::filesystem::create_directories(FolderOf(_path), ec);

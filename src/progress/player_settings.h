@@ -1,6 +1,7 @@
 #pragma once
 // PlayerSettings: the player's own choices, sound on or off, vibration on or off and, where the
-// screen offers a choice (the browser), drawing at full resolution or not. They are
+// screen offers a choice (the browser), drawing at full resolution or not, and whether the
+// window and the browser record the session for a problem report ("recording"). They are
 // not progress: the wipe at an island change and the reload button clear the store, and these
 // must outlive both, so they live in a small file of their own ("settings.json", in the
 // player's settings folder the program chooses), written whenever one changes. Without a
@@ -35,6 +36,8 @@ class PlayerSettings : public EngineService {
     void SetVibrationOn(bool on);
     void SetFullResolution(bool on);
     void SetOffersResolution(bool offers) { _offersResolution = offers; }
+    bool recordingOn() const { return _recordingOn; }
+    void SetRecordingOn(bool on);
 
     // Raised after either setting changes.
     Event<> changed;
@@ -47,6 +50,7 @@ class PlayerSettings : public EngineService {
     bool _vibrationOn = true;
     bool _fullResolution = false;
     bool _offersResolution = false;
+    bool _recordingOn = true;
 };
 
 // The folder a save file lives in ("." for a bare file name).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/camera/camera.h"
+#include "platform/replay/recording.h"
 
 namespace hive {
 
@@ -21,28 +22,45 @@ Touch* Input::Find(int fingerId) {
 }
 
 double Input::ReportTime() const {
+    if (_replayed) return _replayedTime;
     if (_engine.time().fixedStep()) return _engine.time().unscaledTime();
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    // Whole microseconds, so that a recording holds the moment exactly as an integer.
+    using namespace std::chrono;
+    return MicrosToSeconds(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void Input::SetReplayedTime(double seconds) {
+    _replayed = true;
+    _replayedTime = seconds;
+}
+
+// Every report is written to a recording as it is made, with its moment (the frame it waits
+// for is the next one recorded), so a replay hands Input the same reports in the same order.
 void Input::TouchDown(int fingerId, Vec2 px, double at) {
+    if (RecordingWriter* r = _engine.recorder()) r->TouchDown(fingerId, px, at);
     _queue.push_back({Kind::Down, fingerId, px, at});
 }
 void Input::TouchMove(int fingerId, Vec2 px, double at) {
+    if (RecordingWriter* r = _engine.recorder()) r->TouchMove(fingerId, px, at);
     _queue.push_back({Kind::Move, fingerId, px, at});
 }
 void Input::TouchUp(int fingerId, Vec2 px, double at) {
+    if (RecordingWriter* r = _engine.recorder()) r->TouchUp(fingerId, px, at);
     _queue.push_back({Kind::Up, fingerId, px, at});
 }
 void Input::TouchCancel(int fingerId) {
-    _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f), ReportTime()});
+    const double at = ReportTime();
+    if (RecordingWriter* r = _engine.recorder()) r->TouchCancel(fingerId, at);
+    _queue.push_back({Kind::Cancel, fingerId, Vec2(0.0f), at});
 }
 
 void Input::CancelAll() {
+    const double at = ReportTime();  // one moment for all of them
+    if (RecordingWriter* r = _engine.recorder()) r->CancelAll(at);
     _queue.clear();
     for (const Touch& t : _touches)
-        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) TouchCancel(t.fingerId);
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+            _queue.push_back({Kind::Cancel, t.fingerId, Vec2(0.0f), at});
 }
 
 bool Input::WorldToScreen(const Vec3& world, Vec2& px) const {
@@ -142,6 +160,7 @@ void Input::OnFrame(FramePhase phase) {
         }
     }
     const double now = ReportTime();
+    if (RecordingWriter* r = _engine.recorder()) r->SetFrameClock(now);
     for (Touch& t : _touches) {
         const bool lifted = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
         // A report stamped before its press (clocks of two sources) holds for no time at all.

@@ -63,6 +63,9 @@ class Input : public EngineService {
     // Now, in the clock reports are stamped with: the wall clock in seconds when the engine
     // runs on real time, the frame's unscaled time on a fixed step.
     double ReportTime() const;
+    // A replay's clock: from now on ReportTime says `seconds` instead of reading a clock, until
+    // the replay sets the next moment it recorded.
+    void SetReplayedTime(double seconds);
     // Lifts every finger as canceled (the window lost focus).
     void CancelAll();
 
@@ -94,6 +97,8 @@ class Input : public EngineService {
     Engine& _engine;
     std::vector<Touch> _touches;
     std::deque<Report> _queue;
+    bool _replayed = false;
+    double _replayedTime = 0;
 };
 
 }  // namespace hive

@@ -5,8 +5,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hive {
+
+// One key of a store with its value: what copying a whole store (a recording's starting save,
+// a comparison after a replay) reads.
+struct StoreEntry {
+    enum Type : uint8_t { Int = 0, Float = 1, String = 2 };
+    std::string key;
+    Type type = Int;
+    int32_t intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    bool operator==(const StoreEntry&) const = default;
+};
 
 class KeyValueStore {
   public:
@@ -46,6 +59,12 @@ class KeyValueStore {
     // Takes a verified copy of the save to fall back on should the file be damaged later. The
     // engine asks after the first frame of every scene (an island change wipes the store then).
     virtual void KeepGoodCopy() {}
+    // Every key with its value, in key order, as the game reads them now (committed or not).
+    // False when this store cannot list its keys.
+    virtual bool ListEntries(std::vector<StoreEntry>& out) const {
+        out.clear();
+        return false;
+    }
 };
 
 std::unique_ptr<KeyValueStore> MakeMemoryStore();

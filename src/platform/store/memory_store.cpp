@@ -23,6 +23,27 @@ std::string MemoryStore::GetString(const std::string& key) const {
     return v ? *v : std::string();
 }
 
+bool MemoryStore::ListEntries(std::vector<StoreEntry>& out) const {
+    out.clear();
+    out.reserve(_values.size());
+    for (const auto& [key, value] : _values) {
+        StoreEntry e;
+        e.key = key;
+        if (const int32_t* i = std::get_if<int32_t>(&value)) {
+            e.type = StoreEntry::Int;
+            e.intValue = *i;
+        } else if (const float* f = std::get_if<float>(&value)) {
+            e.type = StoreEntry::Float;
+            e.floatValue = *f;
+        } else {
+            e.type = StoreEntry::String;
+            e.stringValue = std::get<std::string>(value);
+        }
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
 void MemoryStore::DeleteKey(const std::string& key) {
     _values.erase(key);
     MarkChanged(key);

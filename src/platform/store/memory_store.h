@@ -27,6 +27,7 @@ class MemoryStore : public KeyValueStore {
     void DeleteAll() override;
     void Commit() override { ClearChanges(); }
     bool InMemoryOnly() const override { return true; }
+    bool ListEntries(std::vector<StoreEntry>& out) const override;
 
     const std::map<std::string, Value>& values() const { return _values; }
     // Changes since the last commit: keys set (with their value now) or deleted.

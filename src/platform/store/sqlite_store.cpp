@@ -297,6 +297,7 @@ class SqliteStore : public KeyValueStore {
     void DeleteKey(const std::string& key) override { _mem.DeleteKey(key); }
     void DeleteAll() override { _mem.DeleteAll(); }
     bool InMemoryOnly() const override { return _db == nullptr; }
+    bool ListEntries(std::vector<StoreEntry>& out) const override { return _mem.ListEntries(out); }
 
     bool Saved() const override {
         const bool pending = !_mem.changedKeys().empty() || _mem.allDeleted();

@@ -38,6 +38,7 @@ class FlushingStore final : public KeyValueStore {
         _changed = false;
         return saved;
     }
+    bool ListEntries(std::vector<StoreEntry>& out) const override { return _inner->ListEntries(out); }
 
     // True once after any commit that wrote something since the last call.
     bool TakeWritten() {

@@ -1,0 +1,42 @@
+#pragma once
+// A problem report: one archive a player sends and a developer replays. It holds the recordings
+// of the current session and of the one before (recent.hirec, previous.hirec), the save with
+// its journal, the settings, the level reports and a version.txt (program version, data
+// folder hash, when the report was made). The archive is a plain tar that any system unpacks;
+// then
+//   hive-isles --replay recent.hirec --headless --state-json state.json
+// plays the session to where it ended.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace hive {
+
+// A tar archive built in memory (POSIX ustar: a 512-byte header a file, its bytes padded to
+// 512, two empty blocks at the end). The files of a report are small.
+class TarWriter {
+  public:
+    // False when the name does not fit the header (100 bytes).
+    bool Add(const std::string& name, const std::string& contents, int64_t modifiedSeconds);
+    // The archive with its end blocks.
+    std::string Finish() const;
+
+  private:
+    std::string _bytes;
+};
+
+// The archive of the given files, each under its own name; files that are not there are left
+// out. version.txt always goes in.
+std::string BuildProblemReport(const std::vector<std::string>& paths, const std::string& dataDir);
+
+// The player's files a report holds: the recordings beside the save, the save with its
+// journal, its level reports and the settings.
+std::vector<std::string> ProblemReportFiles(const CommandLine& cl);
+
+// hive-isles report: writes BuildProblemReport to --out (default hive-isles-report.tar) and
+// says where, with what to send. Returns the exit code.
+int WriteProblemReport(const CommandLine& cl);
+
+}  // namespace hive
