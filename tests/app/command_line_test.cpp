@@ -58,6 +58,21 @@ TEST(CommandLine, FlagsAndBadValues) {
         {{"--headless=yes"}, false, "--headless takes no value"},
         {{"--fly=high"}, false, "unknown option \"--fly\""},
         {{"-v", "--quiet"}, true, ""},
+        {{"--headless", "--autoplay", "--record", "/tmp/a.hirec"}, true, ""},
+        {{"--record", ""}, false, "--record needs a file path"},
+        {{"--replay", "/tmp/a.hirec", "--headless", "--until", "600", "--screenshot", "/tmp/a.png"},
+         true,
+         ""},
+        {{"--replay", "/tmp/a.hirec", "--force", "--state-json", "/tmp/a.json"}, true, ""},
+        {{"--until", "600"}, false, "--until is for a replay"},
+        {{"--force"}, false, "--force is for a replay"},
+        {{"--replay", "/tmp/a.hirec", "--until", "-1"}, false, "--until needs a whole number"},
+        {{"--replay", "/tmp/a.hirec", "--autoplay"}, false, "--autoplay does not go with --replay"},
+        {{"--replay", "/tmp/a.hirec", "--save", "/tmp/x.db"}, false, "--save does not go with --replay"},
+        {{"--replay", "/tmp/a.hirec", "--seed", "3"}, false, "--seed does not go with --replay"},
+        {{"--replay", "/tmp/a.hirec", "--frames", "3"}, false, "--frames (use --until) does not go"},
+        {{"report", "--out", "/tmp/r.tar", "--save", "/tmp/x.db"}, true, ""},
+        {{"--out", "/tmp/r.tar"}, false, "--out is for \"hive-isles report\""},
     };
     for (const Case& c : cases) {
         CommandLine cl;
