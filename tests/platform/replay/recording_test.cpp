@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -13,8 +14,9 @@
 namespace hive {
 namespace {
 
-RecordingHeader SomeHeader() {
+RecordingHeader SomeHeader(bool fixedStep = true) {
     RecordingHeader h;
+    h.fixedStep = fixedStep;
     h.programVersion = "9.8.7";
     h.dataHash = 0x0123456789abcdefull;
     h.seed = 0xfedcba9876543210ull;
@@ -53,46 +55,49 @@ std::vector<Record> SomeRecords() {
     resized.height = 1280;
     Record cancel = plain(RecordKind::TouchCancel);
     cancel.finger = 3;
-    return {frame(1.0f / 60.0f),
-            touch(RecordKind::TouchDown, 0, 540, 960),
-            frame(1.0f / 60.0f),
-            touch(RecordKind::TouchMove, 0, 541.5f, 958.25f),
-            touch(RecordKind::TouchMove, 0, 0.1f, -3.0f),
-            touch(RecordKind::TouchDown, 9, 1e12f, -1e-7f),
-            frame(0.0213f),
-            touch(RecordKind::TouchMove, 9, std::numeric_limits<float>::infinity(), 2.0f),
-            touch(RecordKind::TouchUp, 0, 12, 13),
-            cancel,
-            plain(RecordKind::CancelAll),
-            frame(0.25f),
-            plain(RecordKind::FocusLost),
-            frame(0.25f),
-            plain(RecordKind::FocusGained),
-            resized,
-            plain(RecordKind::PauseToggled),
-            frame(0),
-            plain(RecordKind::Quit)};
+    std::vector<Record> records = {
+        frame(1.0f / 60.0f),
+        touch(RecordKind::TouchDown, 0, 540, 960),
+        frame(1.0f / 60.0f),
+        touch(RecordKind::TouchMove, 0, 541.5f, 958.25f),
+        touch(RecordKind::TouchMove, 0, 0.1f, -3.0f),
+        touch(RecordKind::TouchDown, 9, 1e12f, -1e-7f),
+        frame(0.0213f),
+        touch(RecordKind::TouchMove, 9, std::numeric_limits<float>::infinity(), 2.0f),
+        touch(RecordKind::TouchUp, 0, 12, 13),
+        cancel,
+        plain(RecordKind::CancelAll),
+        frame(0.25f),
+        plain(RecordKind::FocusLost),
+        frame(0.25f),
+        plain(RecordKind::FocusGained),
+        resized,
+        plain(RecordKind::PauseToggled),
+        frame(0),
+        plain(RecordKind::Quit)};
+    return records;
 }
 
 void Write(RecordingWriter& w, const Record& r) {
     switch (r.kind) {
         case RecordKind::Frame:
+            w.SetFrameClock(r.at);
             w.Frame(r.seconds);
             break;
         case RecordKind::TouchDown:
-            w.TouchDown(r.finger, r.position);
+            w.TouchDown(r.finger, r.position, r.at);
             break;
         case RecordKind::TouchMove:
-            w.TouchMove(r.finger, r.position);
+            w.TouchMove(r.finger, r.position, r.at);
             break;
         case RecordKind::TouchUp:
-            w.TouchUp(r.finger, r.position);
+            w.TouchUp(r.finger, r.position, r.at);
             break;
         case RecordKind::TouchCancel:
-            w.TouchCancel(r.finger);
+            w.TouchCancel(r.finger, r.at);
             break;
         case RecordKind::CancelAll:
-            w.CancelAll();
+            w.CancelAll(r.at);
             break;
         case RecordKind::FocusLost:
             w.Focus(false);
@@ -114,6 +119,21 @@ void Write(RecordingWriter& w, const Record& r) {
     }
 }
 
+// On the real clock frames, touches and cancels have their moments, in whole microseconds of a
+// machine up a day.
+std::vector<Record> SomeRecords(bool fixedStep) {
+    std::vector<Record> records = SomeRecords();
+    int64_t micros = 86400000000ll;
+    for (Record& r : records) {
+        micros += 16667 + (micros % 7) * 1000;
+        const bool timed = r.kind == RecordKind::Frame || r.kind == RecordKind::TouchDown ||
+                           r.kind == RecordKind::TouchMove || r.kind == RecordKind::TouchUp ||
+                           r.kind == RecordKind::TouchCancel || r.kind == RecordKind::CancelAll;
+        if (!fixedStep && timed) r.at = MicrosToSeconds(micros);
+    }
+    return records;
+}
+
 bool Same(const Record& a, const Record& b) {
     auto bits = [](float f) {
         uint32_t u;
@@ -121,7 +141,7 @@ bool Same(const Record& a, const Record& b) {
         return u;
     };
     return a.kind == b.kind && a.finger == b.finger && bits(a.position.x) == bits(b.position.x) &&
-           bits(a.position.y) == bits(b.position.y) && bits(a.seconds) == bits(b.seconds) &&
+           bits(a.position.y) == bits(b.position.y) && bits(a.seconds) == bits(b.seconds) && a.at == b.at &&
            a.width == b.width && a.height == b.height;
 }
 
@@ -130,16 +150,18 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(Recording, ReadsBackEveryRecordBitForBitAndTheEnd) {
+class RecordingOnEitherClock : public testing::TestWithParam<bool> {};
+
+TEST_P(RecordingOnEitherClock, ReadsBackEveryRecordBitForBitAndTheEnd) {
     TempDir dir;
     const std::string path = dir.Path("a.hirec");
-    const std::vector<Record> records = SomeRecords();
+    const std::vector<Record> records = SomeRecords(GetParam());
     MemoryStore store;
     store.SetInt("Honey", 912);
     {
         RecordingWriter w;
         std::string error;
-        ASSERT_TRUE(w.Open(path, SomeHeader(), error)) << error;
+        ASSERT_TRUE(w.Open(path, SomeHeader(GetParam()), error)) << error;
         for (const Record& r : records) Write(w, r);
         w.End(store);
     }
@@ -153,6 +175,7 @@ TEST(Recording, ReadsBackEveryRecordBitForBitAndTheEnd) {
     EXPECT_EQ(h.width, 1080);
     EXPECT_EQ(h.height, 1920);
     EXPECT_EQ(h.save, SomeHeader().save);
+    EXPECT_EQ(h.fixedStep, GetParam());
     Record r;
     for (const Record& want : records) {
         ASSERT_TRUE(reader.Next(r));
@@ -168,14 +191,14 @@ TEST(Recording, ReadsBackEveryRecordBitForBitAndTheEnd) {
 
 // A run killed at any moment: every cut of the file reads as a whole header and a prefix of
 // the records, or as no recording at all when the header itself is cut; nothing is made up.
-TEST(Recording, EveryCutReadsAsAPrefixOfTheRecords) {
+TEST_P(RecordingOnEitherClock, EveryCutReadsAsAPrefixOfTheRecords) {
     TempDir dir;
     const std::string path = dir.Path("a.hirec");
-    const std::vector<Record> records = SomeRecords();
+    const std::vector<Record> records = SomeRecords(GetParam());
     {
         RecordingWriter w;
         std::string error;
-        ASSERT_TRUE(w.Open(path, SomeHeader(), error)) << error;
+        ASSERT_TRUE(w.Open(path, SomeHeader(GetParam()), error)) << error;
         for (const Record& r : records) Write(w, r);
     }
     const std::vector<uint8_t> whole = ReadAll(path);
@@ -200,6 +223,11 @@ TEST(Recording, EveryCutReadsAsAPrefixOfTheRecords) {
     }
     EXPECT_GT(headerEnd, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, RecordingOnEitherClock, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FixedStep" : "RealClock";
+                         });
 
 TEST(Recording, RefusesFilesThatAreNotRecordingsAndADamagedSave) {
     TempDir dir;
@@ -231,22 +259,25 @@ TEST(Recording, RefusesFilesThatAreNotRecordingsAndADamagedSave) {
 }
 
 // A session's frames are alike and its drags move a few pixels a frame: ten minutes of steady
-// dragging with a varying real clock stays far below a megabyte.
+// dragging on the real clock, a finger on the glass every frame and every frame and touch with
+// its moment, stays near half a megabyte.
 TEST(Recording, TenMinutesOfDraggingIsSmall) {
     TempDir dir;
     const std::string path = dir.Path("a.hirec");
     RecordingWriter w;
     std::string error;
-    ASSERT_TRUE(w.Open(path, SomeHeader(), error)) << error;
+    ASSERT_TRUE(w.Open(path, SomeHeader(false), error)) << error;
     for (int frame = 0; frame < 36000; ++frame) {
-        w.Frame(frame % 2 ? 0.0166f : 0.0171f);
+        const double now = MicrosToSeconds(86400000000ll + frame * 16800ll);
         const float t = static_cast<float>(frame % 120);
-        if (frame % 120 == 0) w.TouchDown(0, {100, 200});
-        w.TouchMove(0, {100 + 6 * t, 200 + 3 * t});
-        if (frame % 120 == 119) w.TouchUp(0, {100 + 6 * t, 200 + 3 * t});
+        if (frame % 120 == 0) w.TouchDown(0, {100, 200}, now - 0.004);
+        w.TouchMove(0, {100 + 6 * t, 200 + 3 * t}, now - 0.002);
+        if (frame % 120 == 119) w.TouchUp(0, {100 + 6 * t, 200 + 3 * t}, now - 0.001);
+        w.SetFrameClock(now);
+        w.Frame(frame % 2 ? 0.0166f : 0.0171f);
     }
     w.Close();
-    EXPECT_LT(ReadAll(path).size(), 400u * 1024);
+    EXPECT_LT(ReadAll(path).size(), 600u * 1024);
 }
 
 TEST(Recording, FrameLimitEndsTheFile) {
@@ -258,7 +289,7 @@ TEST(Recording, FrameLimitEndsTheFile) {
     w.SetFrameLimit(3);
     for (int i = 0; i < 10; ++i) {
         w.Frame(1.0f / 60.0f);
-        w.TouchDown(0, {1, 2});
+        w.TouchDown(0, {1, 2}, 0);
     }
     EXPECT_FALSE(w.isOpen());
     RecordingReader reader;
