@@ -1,6 +1,9 @@
 #include "app/replay_run.h"
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -30,23 +33,44 @@ class CloseOnly : public DeviceListener {
     bool quit = false;
 };
 
-std::unique_ptr<KeyValueStore> StoreOf(const RecordingHeader& header) {
-    auto store = std::make_unique<MemoryStore>();
+// The recorded run's starting save, on a store like the one it played on: a file of the
+// replay's own when the run saved to a file (the state report says "saved" alike), else memory.
+std::unique_ptr<KeyValueStore> StoreOf(const RecordingHeader& header, const std::string& folder) {
+    std::unique_ptr<KeyValueStore> store =
+        header.storeOnDisk && !folder.empty() ? OpenSqliteStore(folder + "/save.db") : MakeMemoryStore();
     for (const StoreEntry& e : header.save) {
         switch (e.type) {
             case StoreEntry::Int:
-                store->Preload(e.key, e.intValue);
+                store->SetInt(e.key, e.intValue);
                 break;
             case StoreEntry::Float:
-                store->Preload(e.key, e.floatValue);
+                store->SetFloat(e.key, e.floatValue);
                 break;
             case StoreEntry::String:
-                store->Preload(e.key, e.stringValue);
+                store->SetString(e.key, e.stringValue);
                 break;
         }
     }
+    store->Commit();
     return store;
 }
+
+// A folder of the replay's own, gone with everything in it when the replay ends.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "hive-replay-XXXXXX").string();
+        if (mkdtemp(pattern.data())) _path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+    }
+    const std::string& path() const { return _path; }
+
+  private:
+    std::string _path;
+};
 
 }  // namespace
 
@@ -73,7 +97,8 @@ int RunReplay(const CommandLine& cl) {
 
     // The recorded run's own save, seed and clock: the replay writes nothing of the player's.
     EngineOptions options;
-    options.store = StoreOf(header);
+    ScratchFolder scratch;
+    options.store = StoreOf(header, scratch.path());
     options.dataDir = cl.dataDir;
     options.seed = header.seed;
     // A run on the fixed step replays on it; one on the real clock gets every frame as long as

@@ -34,6 +34,7 @@ RecordingHeader MakeRecordingHeader(Engine& engine, uint64_t seed) {
     const Time& time = engine.time();
     header.firstFrameSeconds = time.fixedStep() ? time.fixedStepSeconds() : 1.0f / 60.0f;
     header.fixedStep = time.fixedStep();
+    header.storeOnDisk = !engine.store().InMemoryOnly();
     engine.store().ListEntries(header.save);
     header.saveHash = HashStoreEntries(header.save);
     return header;

@@ -113,7 +113,7 @@ TEST(Replay, ARecordingOfAnotherVersionOrOtherDataIsRefused) {
     bytes[7] = bytes[7] == '9' ? '8' : '9';
     std::ofstream(dir.Path("other-version.hirec"), std::ios::binary) << bytes;
     std::filesystem::copy(HIVE_DATA_DIR, dir.Path("data"), std::filesystem::copy_options::recursive);
-    std::ofstream(dir.Path("data/assets/a-new-file.txt")) << "a designer's note\n";
+    std::ofstream(dir.Path("data/scenes/build.json"), std::ios::app) << "\n";  // the same game, other bytes
 
     struct Case {
         std::string args;

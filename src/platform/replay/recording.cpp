@@ -141,6 +141,7 @@ bool RecordingWriter::Open(const std::string& path, const RecordingHeader& heade
     PutVarint(head, static_cast<uint64_t>(std::max(header.height, 0)));
     PutLE(head, FloatBits(header.firstFrameSeconds), 4);
     head.push_back(header.fixedStep ? 0 : 1);
+    head.push_back(header.storeOnDisk ? 1 : 0);
     const size_t saveAt = head.size();
     EncodeStoreEntries(header.save, head);
     PutLE(head, HashBytes(head.data() + saveAt, head.size() - saveAt), 8);
@@ -337,9 +338,9 @@ bool RecordingReader::OpenBytes(std::vector<uint8_t> bytes, const std::string& n
     }
     uint64_t width = 0, height = 0;
     uint8_t fixed[24];
-    uint8_t clock = 0;
+    uint8_t clock = 0, disk = 0;
     if (!ReadString(_header.programVersion) || !ReadRaw(fixed, 16) || !ReadVarint(width) ||
-        !ReadVarint(height) || !ReadRaw(fixed + 16, 4) || !ReadRaw(&clock, 1))
+        !ReadVarint(height) || !ReadRaw(fixed + 16, 4) || !ReadRaw(&clock, 1) || !ReadRaw(&disk, 1))
         return bad("header cut short");
     auto le = [&](int at, int n) {
         uint64_t v = 0;
@@ -352,7 +353,8 @@ bool RecordingReader::OpenBytes(std::vector<uint8_t> bytes, const std::string& n
     _header.width = static_cast<int>(width);
     _header.height = static_cast<int>(height);
     _header.firstFrameSeconds = BitsFloat(static_cast<uint32_t>(le(16, 4)));
-    if (clock > 1) return bad("clock");
+    if (clock > 1 || disk > 1) return bad("clock or store");
+    _header.storeOnDisk = disk == 1;
     _header.fixedStep = clock == 0;
     const size_t saveAt = _at;
     uint64_t count = 0;

@@ -10,7 +10,7 @@
 //   header   "HIRC", u16 format version (kRecordingFormat)
 //            string program version, u64 data folder hash, u64 seed,
 //            varint screen width, varint screen height, f32 first frame length,
-//            u8 clock (0 the fixed step, 1 the real clock),
+//            u8 clock (0 the fixed step, 1 the real clock), u8 store (0 in memory, 1 a file),
 //            varint count of save entries, then each: string key, u8 type (0 integer,
 //            1 float, 2 string), value (zigzag varint, f32, or string),
 //            u64 hash of the save entries (their bytes above)
@@ -65,6 +65,7 @@ struct RecordingHeader {
     int height = 0;
     float firstFrameSeconds = 1.0f / 60.0f;
     bool fixedStep = true;         // false: every frame and touch carries its moment
+    bool storeOnDisk = false;      // the run saved to a file (a replay plays on one of its own)
     std::vector<StoreEntry> save;  // the store when the run began, in key order
     uint64_t saveHash = 0;         // of those entries, as the file holds them
 };
