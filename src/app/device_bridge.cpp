@@ -1,5 +1,7 @@
 #include "app/device_bridge.h"
 
+#include <cmath>
+
 #include "platform/audio/audio_service.h"
 #include "platform/camera/screen.h"
 #include "platform/game_pause.h"
@@ -18,18 +20,23 @@ void DeviceBridge::TouchDown(int fingerId, glm::vec2 px) {
         }
         return;
     }
-    _engine.Service<Input>().TouchDown(fingerId, px);
+    _engine.Service<Input>().TouchDown(fingerId, px, ReportTime());
 }
 void DeviceBridge::TouchMove(int fingerId, glm::vec2 px) {
     if (_swallowedFinger == fingerId || paused()) return;
-    _engine.Service<Input>().TouchMove(fingerId, px);
+    _engine.Service<Input>().TouchMove(fingerId, px, ReportTime());
 }
 void DeviceBridge::TouchUp(int fingerId, glm::vec2 px) {
     if (_swallowedFinger == fingerId) {
         _swallowedFinger = -1;
         return;
     }
-    _engine.Service<Input>().TouchUp(fingerId, px);
+    _engine.Service<Input>().TouchUp(fingerId, px, ReportTime());
+}
+
+double DeviceBridge::ReportTime() const {
+    if (std::isfinite(_eventAt) && !_engine.time().fixedStep()) return _eventAt;
+    return _engine.Service<Input>().ReportTime();
 }
 
 // What the window says is recorded as it comes, before the bridge decides what it means: a

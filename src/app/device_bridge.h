@@ -9,6 +9,8 @@
 // A paused game shows it (GamePause, which the pause layer reads). A lost focus leaves the game
 // paused when the focus comes back, so that nobody returns to a game already running: the first
 // tap or Esc goes on, and that tap (its finger down, moves and lift) reaches nothing else.
+#include <limits>
+
 #include "platform/device/touch_sink.h"
 #include "platform/engine.h"
 
@@ -21,6 +23,7 @@ class DeviceBridge : public DeviceListener {
     void TouchDown(int fingerId, glm::vec2 px) override;
     void TouchMove(int fingerId, glm::vec2 px) override;
     void TouchUp(int fingerId, glm::vec2 px) override;
+    void EventTime(double seconds) override { _eventAt = seconds; }
     void FocusChanged(bool focused) override;
     void Resized(glm::ivec2 drawablePixels) override;
     void QuitRequested() override;
@@ -41,6 +44,9 @@ class DeviceBridge : public DeviceListener {
     // The finger whose touch ended the pause, until it lifts; -1 for none.
     int _swallowedFinger = -1;
     float _scaleBeforePause = 1.0f;
+    double _eventAt = std::numeric_limits<double>::quiet_NaN();
+    // The time to stamp a report with: the event's own, or now.
+    double ReportTime() const;
 };
 
 }  // namespace hive

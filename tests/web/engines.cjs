@@ -1,6 +1,7 @@
 // The three browsers the web test plays the page in, each behind the same small interface:
 //   open(url) · state() · evaluate(fn, arg) · tap(p) · drag(from, to, steps, holdMs) ·
 //   pinch(centre, fromSpread, toSpread) · screenshot(file) · close() · reopen()
+//   and, where the engine can time a touch itself, press(p, holdMs)
 // and what it can give: `touch` (pointer events of type touch), `pinch` (two fingers).
 //   chromium  Debian's Chromium, headless, through playwright-core; touches through CDP.
 //   firefox   Firefox ESR, headless under Xvfb (WebGL2 needs a display), through WebDriver BiDi
@@ -130,10 +131,20 @@ class ChromiumPhone extends Phone {
   goto(url) { return this.page.goto(url); }
   evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
   tap(p) { return this.page.touchscreen.tap(p.x, p.y); }
-  fingers(type, points) {
+  // `at` (seconds since the epoch) is when the finger moved, as a phone's touch screen stamps it:
+  // a busy page may take the event later.
+  fingers(type, points, at) {
     return this.cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i, radiusX: 4, radiusY: 4, force: 1 })),
+      ...(at !== undefined ? { timestamp: at } : {}),
     });
+  }
+  // A finger pressed on `p` for `holdMs`, as the screen timed it.
+  async press(p, holdMs) {
+    const pressed = Date.now() / 1000;
+    await this.fingers('touchStart', [p], pressed);
+    await sleep(holdMs);
+    await this.fingers('touchEnd', [], pressed + holdMs / 1000);
   }
   async drag(from, to, steps = 12, holdMs = 400) {
     await this.fingers('touchStart', [from]);

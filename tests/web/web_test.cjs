@@ -15,6 +15,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const { serve } = require('../../scripts/web-serve.cjs');
 const { ENGINES, Display, sleep } = require('./engines.cjs');
 
@@ -205,6 +206,11 @@ async function steps(phone, url, step, server) {
     return `honey ${paid} -> ${s.honey}`;
   });
 
+  await step('taps land on a phone at a few frames a second', () => slowFrameTaps(phone));
+
+  await step('the line between two joined hives shows at a pixel ratio of 3', () =>
+    lineAtPixelRatio(phone, url, 3));
+
   if (phone.pinch) {
     await step('a two-finger pinch zooms', async () => {
       const before = (await phone.state()).zoom;
@@ -372,6 +378,112 @@ function browserCpuSeconds() {
 
 // --------------------------------------------------------------------------------------------
 // Figures: one fresh browser per build and ratio, Chromium with its software renderer.
+
+// A busy or small phone: where the browser lets the test slow the page's CPU (Chromium's
+// DevTools), it is slowed until frames come a few a second; then taps of 90 and 200 ms on a
+// joined hive, each of which must open its popup.
+async function slowFrameTaps(phone) {
+  const rate = async (ms) => {
+    const a = await phone.state();
+    const t0 = Date.now();
+    await sleep(ms);
+    const b = await phone.state();
+    return (b.frame - a.frame) / ((Date.now() - t0) / 1000);
+  };
+  let slowed = 1;
+  if (phone.cdp) {
+    for (slowed = 4; slowed <= 32; slowed *= 2) {
+      await phone.cdp.send('Emulation.setCPUThrottlingRate', { rate: slowed });
+      if (await rate(1500) <= 12) break;
+    }
+  }
+  const measured = await rate(2000);
+  const holds = [90, 90, 90, 90, 90, 200, 200, 200, 200, 200];
+  let landed = 0;
+  try {
+    for (const hold of holds) {
+      const hive = await phone.point('Beehive_1');
+      if (phone.press) await phone.press(hive, hold);
+      else await phone.tap(hive);
+      const opened = await waitFor('the popup', async () => (await phone.state()).popup === 'UpgradePopup', 4000)
+        .then(() => true, () => false);
+      if (opened) ++landed;
+      await phone.tap({ x: 40, y: 600 });  // beside the popup: it closes
+      await waitFor('the popup to close', async () => (await phone.state()).popup === '', 8000).catch(() => {});
+      await sleep(300);
+    }
+  } finally {
+    if (phone.cdp) await phone.cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
+  const note = `${landed} of ${holds.length} taps landed at ${measured.toFixed(1)} frames a second` +
+    (slowed > 1 ? ` (CPU slowed ${slowed}x)` : '');
+  if (landed !== holds.length) throw new Error(note);
+  return note;
+}
+
+// A screenshot's pixels (8-bit RGB or RGBA PNG, not interlaced): pixel(x, y) gives [r, g, b].
+function decodePng(buffer) {
+  let width = 0, height = 0, type = 0;
+  const data = [];
+  for (let at = 8; at < buffer.length;) {
+    const length = buffer.readUInt32BE(at), kind = buffer.toString('ascii', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') { width = body.readUInt32BE(0); height = body.readUInt32BE(4); type = body[9]; }
+    if (kind === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const channels = type === 6 ? 4 : 3, stride = width * channels, raw = zlib.inflateSync(Buffer.concat(data));
+  const rows = [];
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? line[x - channels] : 0, b = prev[x], c = x >= channels ? prev[x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const add = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      line[x] = (line[x] + add) & 255;
+    }
+    rows.push(line);
+    prev = line;
+  }
+  return { width, height, pixel: (x, y) => [0, 1, 2].map((k) => rows[y][x * channels + k]) };
+}
+
+// A new player's phone of the same engine at the given pixel ratio joins Beehive_1 and
+// Beehive_2: the line between them (a warm brown, redder than the grass is) shows along its
+// whole length.
+async function lineAtPixelRatio(phone, url, ratio) {
+  const other = new ENGINES[phone.name]({ ...phone.options, ratio });
+  try {
+    await other.start();
+    await other.load(url);
+    await sleep(1500);
+    const a = await other.point('Beehive_1'), b = await other.point('Beehive_2');
+    await other.drag(a, b);
+    await waitFor('the hives joined', async () => (await other.state()).links >= 2, 8000);
+    // The line grows a point a frame at most, 49 segments in all.
+    await waitFor('the line grown', async () => (await other.state()).ribbonSegments >= 49, 20000);
+    await sleep(500);
+    const file = path.join(out, phone.name, `line-at-ratio-${ratio}.png`);
+    await other.screenshot(file);
+    const shot = decodePng(fs.readFileSync(file));
+    const scale = shot.width / 360;
+    let seen = 0, looked = 0;
+    // The middle of the line, clear of both hives' roofs.
+    for (let t = 0.3; t <= 0.7001; t += 0.02, ++looked) {
+      const x = Math.round((a.x + (b.x - a.x) * t) * scale), y = Math.round((a.y + (b.y - a.y) * t) * scale);
+      const [r, g] = shot.pixel(x, y);
+      if (r > g + 10) ++seen;
+    }
+    const s = await other.state();
+    const note = `${seen} of ${looked} points along the line drawn, ${s.width}x${s.height} pixels, ` +
+      `${s.ribbonSegments} ribbon segments`;
+    if (seen < looked * 0.8) throw new Error(note);
+    return note;
+  } finally {
+    await other.quit().catch(() => {});
+  }
+}
 
 async function fps(phone, seconds) {
   const a = await phone.state();

@@ -13,6 +13,10 @@ class TouchSink {
     virtual void TouchDown(int fingerId, glm::vec2 px) = 0;
     virtual void TouchMove(int fingerId, glm::vec2 px) = 0;
     virtual void TouchUp(int fingerId, glm::vec2 px) = 0;
+    // When the reports that follow happened, in seconds of the engine's steady clock, for a
+    // backend whose events carry their own time (a browser's touch); NaN goes back to "now".
+    // A slow frame delays the delivery of a touch, not its moment.
+    virtual void EventTime(double seconds) {}
 };
 
 // Touches plus the life of the window. Losing focus is when the engine pauses (time scale

@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <limits>
 
 namespace hive {
 
@@ -117,6 +118,8 @@ glm::vec2 WebEvents::ToPixels(double cssX, double cssY) const {
 
 void WebEvents::OnTouch(int type, const void* event) {
     const auto& e = *static_cast<const EmscriptenTouchEvent*>(event);
+    // The page's clock, in milliseconds, is the one the engine's steady clock reads here.
+    _out.EventTime(e.timestamp / 1000.0);
     for (int i = 0; i < e.numTouches; ++i) {
         const EmscriptenTouchPoint& t = e.touches[i];
         if (!t.isChanged) continue;
@@ -133,10 +136,12 @@ void WebEvents::OnTouch(int type, const void* event) {
                 break;  // end and cancel
         }
     }
+    _out.EventTime(std::numeric_limits<double>::quiet_NaN());
 }
 
 void WebEvents::OnMouse(int type, const void* event) {
     const auto& e = *static_cast<const EmscriptenMouseEvent*>(event);
+    _out.EventTime(e.timestamp / 1000.0);
     glm::vec2 px = ToPixels(static_cast<double>(e.targetX), static_cast<double>(e.targetY));
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
@@ -152,6 +157,7 @@ void WebEvents::OnMouse(int type, const void* event) {
             _pointers.MouseUp(px, _out);
             break;  // the pointer left the canvas
     }
+    _out.EventTime(std::numeric_limits<double>::quiet_NaN());
 }
 
 void WebEvents::OnWheel(const void* event) {
