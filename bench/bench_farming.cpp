@@ -12,11 +12,17 @@
 //     with 10 bees a hive, small enough to stay in the caches: the gap between the two is what memory costs.
 //     /100000, 1,000 bees a hive, is far past the caches. ns_per_bee: a frame's time per bee; the
 //     three should read alike, a crowd costing no more a bee than a few.
+//   BM_FarmingFrameRecorded/10000: the same frame while the run is recorded (platform/replay), as a
+//     window records its session; recorded_bytes_per_frame: what the recording grows by.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,6 +37,7 @@
 #include "flowers/flower_box.h"
 #include "map/island_graph.h"
 #include "platform/engine.h"
+#include "platform/replay/recording.h"
 #include "platform/scene_loader.h"
 #include "platform/tween/tween.h"
 #include "pools/pool_storage.h"
@@ -211,7 +218,7 @@ double Nanoseconds(std::chrono::steady_clock::duration d) {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
 }
 
-void BM_FarmingFrame(benchmark::State& state) {
+void FarmingFrames(benchmark::State& state, bool recorded) {
     const int bees = static_cast<int>(state.range(0));
     if (!AllocationCounterSeesAll()) {
         state.SkipWithError("the allocation counter misses a way of allocating");
@@ -221,6 +228,21 @@ void BM_FarmingFrame(benchmark::State& state) {
     if (!farm.error.empty()) {
         state.SkipWithError(farm.error.c_str());
         return;
+    }
+    // Recorded as a player's session is: every frame written to a file as it goes.
+    RecordingWriter recorder;
+    const std::string recording =
+        (std::filesystem::temp_directory_path() / ("bench-farming-" + std::to_string(getpid()) + ".hirec"))
+            .string();
+    if (recorded) {
+        std::string error;
+        RecordingHeader header;
+        header.programVersion = HIVE_VERSION;
+        if (!recorder.Open(recording, header, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        farm.engine.SetRecorder(&recorder);
     }
     int trips = 0;
     int cleared = 0;
@@ -252,9 +274,24 @@ void BM_FarmingFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     state.counters["trips_per_frame"] = static_cast<double>(trips) / frames;
     state.counters["bees"] = farm.population;
+    if (recorded) state.counters["recorded_bytes_per_frame"] = static_cast<double>(recorder.size()) / frames;
+    farm.engine.SetRecorder(nullptr);
+    recorder.Close();
+    std::remove(recording.c_str());
     if (cleared != 0 || farm.population != bees) state.SkipWithError("the island is not the one described");
 }
+
+void BM_FarmingFrame(benchmark::State& state) {
+    FarmingFrames(state, false);
+}
 BENCHMARK(BM_FarmingFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same frames recorded (--record, a window's session): within a few percent of the above,
+// and no allocation either.
+void BM_FarmingFrameRecorded(benchmark::State& state) {
+    FarmingFrames(state, true);
+}
+BENCHMARK(BM_FarmingFrameRecorded)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace hive
