@@ -168,6 +168,12 @@ TEST(Replay, KeptRecordingsEndOnTheirRecordedStateAndCatchAChangedRule) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path("moment.png")));
     EXPECT_NE(Slurp(dir.Path("moment.json")), Slurp(kReplays + "/autoplay-island1.state.json"));
 
+    // Watched in a window, at the pace it was recorded (SDL's offscreen driver gives a real one).
+    const std::string window = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+    EXPECT_EQ(Program("--replay " + kReplays + "/window-drags.hirec --force --until 90", &out, window), 0)
+        << out;
+    EXPECT_NE(out.find("replayed 90 frames"), std::string::npos) << out;
+
     // A yellow hive's first upgrade costs one honey more: the game the player had is gone.
     std::filesystem::copy(HIVE_DATA_DIR, dir.Path("data"), std::filesystem::copy_options::recursive);
     const std::string hive = dir.Path("data/assets/beehives/BeehiveDataYellow.json");
