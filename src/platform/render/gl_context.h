@@ -29,6 +29,10 @@ class GlContext {
     virtual void Present() = 0;
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)": for the log.
     virtual std::string Describe() const;
+    // True where every instance of an instanced draw costs the GL below a draw's set-up of its
+    // own (a browser's WebGL over a software rasteriser): the renderer then draws crowds of
+    // small meshes as copies in one buffer instead (RendererOptions::crowdCopies).
+    virtual bool InstancesCostDraws() const { return false; }
 };
 
 }  // namespace hive

@@ -5,7 +5,7 @@
 // _rotations[i] (Euler degrees), sized by _scales[i], tinted by _colors[i]; a list that is
 // shorter than _parts leaves the rest at the origin, unturned, unit size and white.
 // _segments sets how round the round parts are close up (16 by default); where a copy is small
-// on screen it is drawn with fewer (12, 8, 6 or 4) as long as its outline stays within half
+// on screen it is drawn with fewer (12, 10, 8, 6, 5 or 4) as long as its outline stays within half
 // a pixel, so a crowd of bees far away pays a fraction of the triangles.
 //   data/assets/models/Beehive_1.json:
 //   {"type": "MeshAsset", "_parts": ["Cylinder", "Cone"], "_positions": [[0, 0.4, 0], [0, 1.1, 0]],

@@ -59,7 +59,9 @@ void RenderService::SetContext(GlContext* context) {
     for (CachedMesh& m : _meshes) m.id = MeshId::None;
     _sprites.clear();
     if (!_context) return;
-    _renderer = std::make_unique<Renderer>(_context);
+    RendererOptions options;
+    options.crowdCopies = _context->InstancesCostDraws();
+    _renderer = std::make_unique<Renderer>(_context, options);
     _renderer->SetPartialFrames(_partialFrames);
     UploadAll();
 }
@@ -130,7 +132,7 @@ namespace {
 
 // The facets round a round part in its simpler versions, each used where it lies within the
 // renderer's outline tolerance: a bee or a tuft of grass a few pixels across needs a handful.
-constexpr int kSimplerSegments[] = {12, 8, 6, 4};
+constexpr int kSimplerSegments[] = {12, 10, 8, 6, 5, 4};
 
 // The simpler versions of a model whose facets at `segments` lie `error(segments)` inside
 // its outline; none for a model with no round part.

@@ -45,6 +45,7 @@ Renderer::Renderer(GlContext* context, const RendererOptions& options) : _impl(s
     Impl& r = *_impl;
     r.context = context;
     r.outlinePixels = std::isfinite(options.outlinePixels) ? std::max(options.outlinePixels, 0.0f) : 0.0f;
+    r.crowdCopies = options.crowdCopies;
     r.fonts.push_back(std::make_unique<LoadedFont>());
     r.fonts[0]->font.Load(options.fontPath);
     if (context && context->MakeCurrent()) {
@@ -75,7 +76,10 @@ Renderer::~Renderer() {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
+        r.ReleaseCopies(m);
     }
+    if (r.meshCopiesProgram.id) glDeleteProgram(r.meshCopiesProgram.id);
+    if (r.copiesUbo) glDeleteBuffers(1, &r.copiesUbo);
     for (GpuTexture& t : r.textures) glDeleteTextures(1, &t.id);
     for (auto& f : r.fonts) glDeleteTextures(1, &f->texture);
     for (Program* p : {&r.meshProgram, &r.ribbonProgram, &r.particleProgram, &r.uiProgram, &r.blurProgram,
@@ -117,6 +121,28 @@ bool Renderer::Impl::BuildPrograms() {
             ok = false;
         else
             s.program->Lookup();
+    }
+    if (ok && crowdCopies) {
+        // Without it crowds are drawn instanced, as everywhere else.
+        meshCopiesProgram.id =
+            gl::BuildProgram("mesh copies", shaders::kMeshCopiesVertex, shaders::kColorFragment);
+        GLint align = 0, blockBytes = 0;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+        glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockBytes);
+        const size_t chunkBytes = shaders::kCopiesPerDraw * kInstanceStride;
+        const GLuint block = meshCopiesProgram.id ? glGetUniformBlockIndex(meshCopiesProgram.id, "Instances")
+                                                  : GL_INVALID_INDEX;
+        if (block == GL_INVALID_INDEX || static_cast<size_t>(blockBytes) < chunkBytes) {
+            if (meshCopiesProgram.id) glDeleteProgram(meshCopiesProgram.id);
+            meshCopiesProgram.id = 0;
+            crowdCopies = false;
+        } else {
+            meshCopiesProgram.Lookup();
+            glUniformBlockBinding(meshCopiesProgram.id, block, 0);
+            const size_t a = static_cast<size_t>(std::max(align, 1));
+            chunkFloats = (chunkBytes + a - 1) / a * a / sizeof(float);
+            glGenBuffers(1, &copiesUbo);
+        }
     }
     return ok;
 }
@@ -202,6 +228,11 @@ MeshId Renderer::CreateMesh(const MeshData& mesh) {
             }
             glBindVertexArray(0);
             m.indexCount = static_cast<GLsizei>(mesh.indices.size() - mesh.indices.size() % 3);
+            // Small enough to be laid out a few hundred times for crowds.
+            if (r.crowdCopies && mesh.vertices.size() <= kCopiesMaxVertices) {
+                m.vertices = mesh.vertices;
+                m.indices.assign(mesh.indices.begin(), mesh.indices.begin() + m.indexCount);
+            }
             gl::CheckErrors("CreateMesh");
         } else {
             Log::Error(Str("render: a mesh indexes vertex ", top, " of ", mesh.vertices.size(),
@@ -221,6 +252,7 @@ void Renderer::DestroyMesh(MeshId id) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
+        r.ReleaseCopies(m);
     }
     m = GpuMesh{};
 }

@@ -24,6 +24,7 @@ struct RenderStats {
     int drawCalls = 0;
     int meshInstances = 0;
     int meshBatches = 0;
+    int meshCopyDraws = 0;     // draws of crowds as copies (RendererOptions::crowdCopies)
     int64_t meshVertices = 0;  // indices the mesh draws read, three a triangle, again for each instance
     int ribbonSegments = 0;
     int particles = 0;
@@ -35,6 +36,10 @@ struct RendererOptions {
     // How far, in pixels, a simpler mesh drawn in place of its full one may lie inside the
     // true outline: within half a pixel a player sees the same picture.
     float outlinePixels = 0.5f;
+    // Crowds of a small mesh (a far bee, a petal, a tuft of grass) drawn as copies laid out in
+    // one buffer, a few hundred a draw, instead of one instanced draw: for a GL where each
+    // instance costs about a draw (GlContext::InstancesCostDraws). The picture is the same.
+    bool crowdCopies = false;
 };
 
 class Renderer {

@@ -1,7 +1,8 @@
 #pragma once
 // The renderer's state, shared by the files that draw its parts: the frame's order of passes
 // (renderer_frame.cpp), the world's meshes, ribbons and particles (renderer_world.cpp), the
-// post-process (renderer_post.cpp) and the UI (renderer_ui.cpp). Only the renderer includes it.
+// post-process (renderer_post.cpp), the UI (renderer_ui.cpp) and crowds drawn as copies
+// (renderer_crowds.cpp). Only the renderer includes it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,8 @@ namespace hive::render_detail {
 
 constexpr int kInstanceFloats = 20;  // three matrix rows, colour, 1 / scale^2 and emission
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+// A mesh with more vertices is never drawn as copies: a far bee or a tuft has a few dozen.
+constexpr size_t kCopiesMaxVertices = 256;
 
 struct UiVertex {
     glm::vec2 position;
@@ -34,6 +37,19 @@ struct GpuMesh {
     // The version drawn where this one would lie within the outline tolerance (0: none).
     size_t simpler = 0;  // id
     float simplerError = 0.0f;
+    // A small mesh keeps its triangles for crowds drawn as copies (RendererOptions::crowdCopies);
+    // the copies' buffers are made the first time a crowd of it is drawn.
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;
+    GLuint copiesVao = 0, copiesVbo = 0, copiesIbo = 0;
+};
+
+// A run of the frame's sorted instances drawn with one mesh: instanced, or as copies in
+// chunks of up to shaders::kCopiesPerDraw from `firstChunk` of the copies' uniform buffer.
+struct MeshGroup {
+    size_t first = 0, count = 0;
+    MeshId mesh = MeshId::None;
+    int firstChunk = -1;  // -1: one instanced draw
 };
 
 struct GpuTexture {
@@ -92,12 +108,16 @@ struct Renderer::Impl {
     GlContext* context = nullptr;
     bool gl = false;  // programs built and the context usable
     float outlinePixels = 0.5f;
+    bool crowdCopies = false;
     RenderStats stats;
 
     std::vector<render_detail::GpuMesh> meshes;                     // index = id - 1
     std::vector<render_detail::GpuTexture> textures;                // index = id - 1
     std::vector<std::unique_ptr<render_detail::LoadedFont>> fonts;  // index = FontId; 0 is the default
 
+    render_detail::Program meshCopiesProgram;  // built only with crowdCopies
+    GLuint copiesUbo = 0;
+    size_t copiesCapacity = 0, chunkFloats = 0;  // a chunk's floats, its start aligned for a uniform block
     render_detail::Program meshProgram, ribbonProgram, particleProgram, uiProgram, blurProgram,
         compositeProgram;
     GLuint instanceVbo = 0, ribbonVao = 0, ribbonVbo = 0, particleVao = 0, particleVbo = 0;
@@ -125,6 +145,8 @@ struct Renderer::Impl {
     // Scratch kept between frames.
     std::vector<uint32_t> order;
     std::vector<MeshId> drawn;  // per mesh instance of the frame: the version of its mesh drawn
+    std::vector<render_detail::MeshGroup> groups;
+    std::vector<float> copyData;
     std::vector<float> instanceData;
     std::vector<ColorVertex> ribbonVertices;
     std::vector<render_detail::ParticleVertex> particleVertices;
@@ -143,6 +165,12 @@ struct Renderer::Impl {
     // The simplest version of `mesh` that stays within the outline tolerance at `pixelsPerUnit`
     // on screen for a unit of the model.
     MeshId Simplest(MeshId mesh, float pixelsPerUnit) const;
+    // Crowds as copies (renderer_crowds.cpp): the sorted instances split into groups, a crowd's
+    // fields packed into chunks of copyData; then each group drawn, instanced or as copies.
+    void GroupInstances(size_t from, size_t to);
+    void BuildCopies(render_detail::GpuMesh& mesh);
+    void DrawCopies(const render_detail::MeshGroup& group);
+    void ReleaseCopies(render_detail::GpuMesh& mesh);
     void DrawRibbons(const RenderFrame& frame, const glm::mat4& viewProjection);
     void DrawParticles(const RenderFrame& frame, const glm::mat4& viewProjection);
     void ApplyPost(const PostProcessSettings& post, glm::ivec2 size, GLuint target, bool blur);

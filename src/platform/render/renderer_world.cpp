@@ -80,54 +80,71 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
             break;
         }
 
+    // Groups of one drawn mesh, never across the opaque and the blended ones.
+    groups.clear();
+    copyData.clear();
+    GroupInstances(0, firstTransparent);
+    const size_t firstTransparentGroup = groups.size();
+    GroupInstances(firstTransparent, order.size());
     if (!order.empty()) {
         Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instanceData.data(),
                instanceData.size() * sizeof(float));
     }
+    if (!copyData.empty())
+        Upload(GL_UNIFORM_BUFFER, copiesUbo, copiesCapacity, copyData.data(),
+               copyData.size() * sizeof(float));
+
+    glm::vec3 light = frame.light.direction;
+    const float lightLength = glm::length(light);
+    light =
+        lightLength > 0.0f && std::isfinite(lightLength) ? light / lightLength : glm::vec3(0.0f, -1.0f, 0.0f);
+    for (const Program* p : {&meshProgram, &meshCopiesProgram}) {
+        if (!p->id) continue;
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+        glUniform3fv(p->lightDirection, 1, &light[0]);
+        glUniform3fv(p->lightColor, 1, &frame.light.color[0]);
+        glUniform3fv(p->ambient, 1, &frame.light.ambient[0]);
+    }
     auto drawRange = [&](size_t from, size_t to) {
         if (from >= to) return;
-        glUseProgram(meshProgram.id);
-        glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
-        glm::vec3 l = frame.light.direction;
-        float len = glm::length(l);
-        l = len > 0.0f && std::isfinite(len) ? l / len : glm::vec3(0.0f, -1.0f, 0.0f);
-        glUniform3fv(meshProgram.lightDirection, 1, &l[0]);
-        glUniform3fv(meshProgram.lightColor, 1, &frame.light.color[0]);
-        glUniform3fv(meshProgram.ambient, 1, &frame.light.ambient[0]);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(frontIsCcw ? GL_CCW : GL_CW);
-        size_t k = from;
-        while (k < to) {
-            size_t end = k + 1;
-            MeshId mesh = drawn[order[k]];
-            while (end < to && drawn[order[end]] == mesh) ++end;
-            const GpuMesh& gm = meshes[static_cast<size_t>(mesh) - 1];
+        GLuint program = 0;
+        for (size_t g = from; g < to; ++g) {
+            const MeshGroup& group = groups[g];
+            const GpuMesh& gm = meshes[static_cast<size_t>(group.mesh) - 1];
+            const GLuint wanted = group.firstChunk >= 0 ? meshCopiesProgram.id : meshProgram.id;
+            if (wanted != program) glUseProgram(program = wanted);
+            ++stats.meshBatches;
+            stats.meshVertices += static_cast<int64_t>(gm.indexCount) * static_cast<int64_t>(group.count);
+            if (group.firstChunk >= 0) {
+                DrawCopies(group);
+                continue;
+            }
             glBindVertexArray(gm.vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            const char* base = reinterpret_cast<const char*>(k * kInstanceStride);
+            const char* base = reinterpret_cast<const char*>(group.first * kInstanceStride);
             for (GLuint a = 0; a < 3; ++a)
                 glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                                       base + a * 4 * sizeof(float));
             glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 12 * sizeof(float));
             glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride, base + 16 * sizeof(float));
             gl::DrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
-                                      static_cast<GLsizei>(end - k));
-            ++stats.meshBatches;
-            stats.meshVertices += static_cast<int64_t>(gm.indexCount) * static_cast<int64_t>(end - k);
-            k = end;
+                                      static_cast<GLsizei>(group.count));
         }
         glDisable(GL_CULL_FACE);
     };
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    drawRange(0, firstTransparent);
+    drawRange(0, firstTransparentGroup);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     DrawRibbons(frame, viewProjection);
-    drawRange(firstTransparent, order.size());
+    drawRange(firstTransparentGroup, groups.size());
     glDepthMask(GL_TRUE);
     stats.meshInstances = static_cast<int>(order.size());
 }

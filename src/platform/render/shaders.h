@@ -38,6 +38,41 @@ void main() {
 }
 )";
 
+// Crowds drawn as copies: the mesh laid out kCopiesPerDraw times in one buffer, each copy's
+// vertices numbered by aCopy, its instance's fields read from a uniform block (five vec4s a
+// copy, as the instanced stream has them). The rest is kMeshVertex's, line for line.
+inline constexpr int kCopiesPerDraw = 192;  // 192 * 80 bytes fits the smallest uniform block
+inline const char* kMeshCopiesVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aCopy;
+layout(std140) uniform Instances { vec4 uInstances[960]; };
+uniform mat4 uViewProjection;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 vColor;
+void main() {
+    int at = int(aCopy) * 5;
+    vec4 iRow0 = uInstances[at], iRow1 = uInstances[at + 1], iRow2 = uInstances[at + 2];
+    vec4 iColor = uInstances[at + 3], iNormalScaleEmission = uInstances[at + 4];
+    vec4 p = vec4(aPosition, 1.0);
+    vec3 world = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
+    vec3 c0 = vec3(iRow0.x, iRow1.x, iRow2.x);
+    vec3 c1 = vec3(iRow0.y, iRow1.y, iRow2.y);
+    vec3 c2 = vec3(iRow0.z, iRow1.z, iRow2.z);
+    vec3 n = mat3(c0, c1, c2) * (aNormal * iNormalScaleEmission.xyz);
+    float len = length(n);
+    n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
+    float diffuse = max(dot(n, -uLightDirection), 0.0);
+    vec4 base = aColor * iColor;
+    vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse);
+    vColor = vec4(mix(lit, base.rgb, clamp(iNormalScaleEmission.w, 0.0, 1.0)), base.a);
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
 inline const char* kColorFragment = R"(#version 300 es
 precision mediump float;
 in vec4 vColor;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/log.h"
 #include "platform/render/mesh_asset.h"
@@ -138,6 +139,62 @@ TEST_F(RendererTest, SimplerMeshesThatLoopOrAreGoneFallBackToTheLastOneThatDraws
     renderer->Render(frame);
     EXPECT_EQ(renderer->stats().meshVertices, static_cast<int64_t>(s.full.indices.size()))
         << "a destroyed simpler version leaves the full one drawn";
+}
+
+TEST_F(RendererTest, CrowdsDrawnAsCopiesLookAsTheyDoInstanced) {
+    RendererOptions options;
+    options.crowdCopies = true;
+    Renderer copies(context.get(), options);
+    ASSERT_TRUE(copies.drawing());
+    // Each renderer its own ids for the same meshes.
+    struct Meshes {
+        MeshId ball, box, big;
+    };
+    auto make = [](Renderer& r) {
+        return Meshes{r.CreateMesh(MakeSphere(0.5f, 6, 3)), r.CreateMesh(MakeBox()),
+                      r.CreateMesh(MakeSphere(0.5f, 32, 16))};
+    };
+    const Meshes a = make(*renderer), b = make(copies);
+    auto frameOf = [](const Meshes& m) {
+        RenderFrame frame;
+        frame.camera = TopDown(5.0f);
+        frame.camera.rotation = EulerDegrees(60, 20, 0);
+        frame.camera.position = glm::vec3(0, 17.3f, -10);
+        frame.clearColor = glm::vec4(0.1f, 0.2f, 0.3f, 1);
+        // Two chunks and a bit of balls, turned and scaled, some see-through; a crowd of boxes
+        // too small to be copied, and a mesh too big to be.
+        for (int i = 0; i < 420; ++i) {
+            const float x = static_cast<float>(i % 21) * 0.45f - 4.5f,
+                        z = static_cast<float>(i / 21) * 0.45f - 4.5f;
+            glm::mat4 world = glm::rotate(At({x, 0.1f * static_cast<float>(i % 5), z},
+                                             glm::vec3(0.3f + 0.01f * static_cast<float>(i % 7))),
+                                          0.3f * static_cast<float>(i), glm::vec3(0, 1, 0));
+            frame.AddMesh(m.ball, world,
+                          Material{{1, 0.8f * static_cast<float>(i % 3) / 2, 0.2f, i % 11 == 0 ? 0.5f : 1.0f},
+                                   i % 13 == 0 ? 1.0f : 0.0f});
+        }
+        for (int i = 0; i < 10; ++i)
+            frame.AddMesh(m.box, At({static_cast<float>(i) - 5.0f, 0.5f, 3.0f}, glm::vec3(0.4f)),
+                          Material{{0.2f, 0.9f, 0.3f, 1}, 0});
+        for (int i = 0; i < 20; ++i)
+            frame.AddMesh(m.big,
+                          At({static_cast<float>(i % 5) - 2.0f, 1.0f, -3.0f + static_cast<float>(i / 5)},
+                             glm::vec3(0.8f)),
+                          Material{{0.5f, 0.5f, 1, 1}, 0});
+        return frame;
+    };
+    Image instanced = RenderAndRead(frameOf(a));
+    const RenderStats plain = renderer->stats();
+    copies.Render(frameOf(b));
+    const RenderStats copied = copies.stats();
+    Image asCopies;
+    ASSERT_TRUE(copies.ReadPixels(asCopies));
+    EXPECT_EQ(DifferentPixels(instanced, asCopies), 0);
+    EXPECT_EQ(plain.meshCopyDraws, 0);
+    // 420 balls: 381 opaque in two chunks, 39 see-through in one; boxes and big balls instanced.
+    EXPECT_EQ(copied.meshCopyDraws, 3);
+    EXPECT_EQ(copied.meshBatches, plain.meshBatches);
+    EXPECT_EQ(copied.meshVertices, plain.meshVertices);
 }
 
 TEST_F(RendererTest, StaleAndUnknownMeshIdsDrawNothing) {

@@ -20,6 +20,8 @@ class WebCanvas final : public GlContext {
     bool MakeCurrent() override;
     glm::ivec2 DrawableSize() const override { return _pixels; }
     GLuint Framebuffer() const override { return 0; }
+    // WebGL checks and forwards each instance of a draw: crowds are drawn as copies.
+    bool InstancesCostDraws() const override { return true; }
     // The browser shows the frame when the main loop's callback returns.
     void Present() override {}
 
