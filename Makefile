@@ -11,7 +11,8 @@
 # make web-figures (sizes, transfers, IndexedDB writes, frame rates; WEB_BASE=DIR puts the
 # same figures of another build's build/web beside them).
 #   make fuzz   runs each fuzz target for FUZZ_SECONDS (default ten minutes)
-.PHONY: play test bench screenshot deps dev release package install format format-check fuzz-build fuzz clean kill-test balance web web-serve web-test web-figures
+#   make fuzz-long  runs each fuzz target for an hour (FUZZ_LONG_SECONDS), one after the other
+.PHONY: play test bench screenshot deps dev release package install format format-check fuzz-build fuzz fuzz-long clean kill-test balance web web-serve web-test web-figures
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
@@ -20,6 +21,7 @@ FUZZ_TEST_SECONDS ?= 30
 # machine busy with everything else (an input that replays in half a second took over ten).
 FUZZ_TIMEOUT ?= 10
 FUZZ_TEST_TIMEOUT ?= 120
+FUZZ_LONG_SECONDS ?= 3600
 PREFIX ?= /usr/local
 
 deps:
@@ -43,6 +45,10 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) scripts/run-fuzz $(FUZZ_SECONDS)
+
+# Millions of inputs per target: for a night, not for make test.
+fuzz-long: fuzz-build
+	FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) scripts/run-fuzz $(FUZZ_LONG_SECONDS)
 
 play: release
 	build/release/hive-isles $(ARGS)

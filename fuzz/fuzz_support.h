@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "level/halvex_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/store/memory_store.h"
@@ -48,9 +51,30 @@ class SwappedStore : public KeyValueStore {
     bool InMemoryOnly() const override { return true; }
 };
 
+// The island the scene-running targets play: the committed island without its decoration (rocks
+// and trees nothing touches) and with pools that start small and grow as the game asks, as they
+// do on any island. Every node, zone, hive, flower and system stays as it is.
+inline void SmallIsland(nlohmann::json& node) {
+    if (node.is_array()) {
+        for (auto& item : node) SmallIsland(item);
+        return;
+    }
+    if (!node.is_object()) return;
+    if (node.value("name", "") == "Props" && node.contains("children"))
+        node["children"] = nlohmann::json::array();
+    if (node.value("type", "") == "PoolStorage")
+        for (auto& [field, value] : node.items())
+            if (value.is_number_integer() && field.size() > 10 &&
+                field.compare(field.size() - 10, 10, "StartCount") == 0)
+                value = 2;
+    for (auto& [key, value] : node.items())
+        if (value.is_structured()) SmallIsland(value);
+}
+
 // Plays island 1 on a given store. One engine serves every input: loading the island again
 // starts it afresh, and the assets it loads stay cached, which makes an input several times
-// cheaper than with an engine of its own.
+// cheaper than with an engine of its own. Each island is read and built once and copied for
+// every input after (the objects are those the file makes; only the parsing is saved).
 class IslandRunner {
   public:
     IslandRunner() {
@@ -58,6 +82,7 @@ class IslandRunner {
         store->current = &_empty;
         _store = store.get();
         _engine = FreshEngine(std::move(store));
+        _engine->KeepScenesBuilt(true, SmallIsland);
     }
     Engine& engine() { return *_engine; }
     void Play(MemoryStore& store) {
@@ -65,6 +90,10 @@ class IslandRunner {
         _store->current = &store;
         if (!_engine->LoadSceneNow(0)) __builtin_trap();  // the committed island always loads
         _engine->RunFrames(kFrames);
+        // What the input made goes with it: an input that leaves its island standing looks to
+        // libFuzzer like one that leaks, and each such input costs a scan of the whole heap.
+        _engine->UnloadScene();
+        _engine->Service<HalvexManager>().ForgetLines();
         _store->current = &_empty;
     }
 

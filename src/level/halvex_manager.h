@@ -40,6 +40,9 @@ class HalvexManager : public EngineService {
 
     // Every line written in this run, oldest first.
     const std::vector<std::string>& lines() const { return _lines; }
+    // Forgets them (the file keeps them): for a process that plays island after island for
+    // hours, such as a fuzz target.
+    void ForgetLines() { _lines.clear(); }
 
   private:
     void Append(const char* event, double seconds);

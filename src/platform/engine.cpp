@@ -36,6 +36,7 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
     UnloadScene();
+    KeepScenesBuilt(false);
     _store->Commit();
     // Services may hold routines and callbacks into game code: drop them while the engine still answers.
     while (!_services.empty()) {
@@ -519,7 +520,44 @@ bool Engine::LoadSceneNow(int buildIndex) {
         Log::Error(_lastLoadError);
         return false;
     }
-    return LoadSceneFromFile(_resources->dataDir() + "/scenes/" + name + ".json", name, buildIndex);
+    const std::string path = _resources->dataDir() + "/scenes/" + name + ".json";
+    if (!_keepScenesBuilt) return LoadSceneFromFile(path, name, buildIndex);
+    if (_builtScenes.size() <= static_cast<size_t>(buildIndex)) _builtScenes.resize(buildIndex + 1);
+    std::vector<GameObject*>& templates = _builtScenes[buildIndex];
+    if (templates.empty()) {
+        nlohmann::json doc;
+        std::string error;
+        if (SceneLoader::ReadJsonFile(path, doc, error) && _editScene) _editScene(doc);
+        if (!error.empty() || !SceneLoader::BuildScene(doc, path, templates, error)) {
+            templates.clear();
+            _lastLoadError = error;
+            Log::Error(error);
+            return false;
+        }
+    }
+    // One map for every root, so that a reference from one root into another lands in the copy.
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::vector<GameObject*> roots;
+    roots.reserve(templates.size());
+    for (const GameObject* t : templates) roots.push_back(CloneTree(*t, map, pairs));
+    for (auto& [from, to] : pairs) {
+        FieldCollector a, b;
+        const_cast<Component*>(from)->Reflect(a);
+        to->Reflect(b);
+        const size_t n = std::min(a.fields.size(), b.fields.size());
+        for (size_t i = 0; i < n; ++i) CopyField(a.fields[i].field, b.fields[i].field, &Remap, &map);
+    }
+    return AdoptScene(std::make_unique<Scene>(name, buildIndex), std::move(roots));
+}
+
+void Engine::KeepScenesBuilt(bool keep, std::function<void(nlohmann::json&)> edit) {
+    _keepScenesBuilt = keep;
+    _editScene = std::move(edit);
+    if (keep) return;
+    for (auto& templates : _builtScenes)
+        for (GameObject* g : templates) delete g;
+    _builtScenes.clear();
 }
 
 bool Engine::LoadSceneFromFile(const std::string& path, const std::string& name, int buildIndex) {

@@ -6,7 +6,9 @@
 //   input -> Starts due -> Updates -> tweens -> routines -> LateUpdates ->
 //   deferred destroys -> scene switch -> store commit -> render.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,12 @@ class Engine {
     bool LoadSceneFromFile(const std::string& path, const std::string& name, int buildIndex = -1);
     bool LoadSceneFromJson(const std::string& json, const std::string& name = "test", int buildIndex = -1);
     void UnloadScene();
+    // From now on a scene loaded by build index is built from its file once and kept as
+    // templates; every later load of it copies them, references between its roots included:
+    // the same objects as from the file, without reading and parsing it again. For runs that
+    // open the same islands over and over (the fuzz targets).
+    // `edit`, when given, changes each scene's document before it is built (a smaller island).
+    void KeepScenesBuilt(bool keep, std::function<void(nlohmann::json&)> edit = {});
     Scene* activeScene() const { return _scene.get(); }
     int activeSceneBuildIndex() const { return _scene ? _scene->buildIndex() : -1; }
     const std::string& activeSceneName() const;
@@ -171,8 +179,11 @@ class Engine {
     std::unique_ptr<Resources> _resources;
     std::unique_ptr<Scene> _scene;
     std::string _lastLoadError;
-    uint64_t _scenesAdopted = 0;  // scenes made active so far
-    uint64_t _scenesCopied = 0;   // of those, the ones whose first frame the store has copied
+    bool _keepScenesBuilt = false;
+    std::function<void(nlohmann::json&)> _editScene;
+    std::vector<std::vector<GameObject*>> _builtScenes;  // per build index; owned
+    uint64_t _scenesAdopted = 0;                         // scenes made active so far
+    uint64_t _scenesCopied = 0;  // of those, the ones whose first frame the store has copied
     int _pendingScene = -1;
     bool _buildOrderLoaded = false;
     std::vector<std::string> _buildOrder;

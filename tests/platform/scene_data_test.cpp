@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/scene_loader.h"
 #include "support/test_game.h"
@@ -178,6 +179,32 @@ TEST(SceneData, BuildOrderComesFromTheDataFolder) {
     Log::StartCapture();
     EXPECT_FALSE(game.engine().LoadSceneNow(5));
     EXPECT_EQ(Log::StopCapture().size(), 1u);
+}
+
+// A scene kept built is copied for every load after the first: the copies are the file's
+// objects, a reference from one root into another lands in the copy, and a copy's changes
+// never reach the next one.
+TEST(SceneData, AKeptSceneLoadsAgainAsItsFileWithReferencesBetweenRootsInTheCopy) {
+    const std::string dir = testing::TempDir() + "/hive_kept_scene";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/build.json") << R"({"scenes": ["kept"]})";
+    std::ofstream(dir + "/scenes/kept.json") << R"({"objects": [
+        {"name": "Node", "components": [{"type": "Sample", "_cost": 3, "_target": "/Other:Sample"}]},
+        {"name": "Other", "components": [{"type": "Sample", "_cost": 4}]}]})";
+    EngineOptions options;
+    options.dataDir = dir;
+    TestGame game(std::move(options));
+    game.engine().KeepScenesBuilt(
+        true, [](nlohmann::json& doc) { doc["objects"][1]["components"][0]["_cost"] = 5; });
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_TRUE(game.LoadBuildIndex(0)) << load;
+        Sample* node = game.Find("Node")->GetComponent<Sample>();
+        Sample* other = game.Find("Other")->GetComponent<Sample>();
+        EXPECT_EQ(node->_cost, 3) << load;
+        EXPECT_EQ(other->_cost, 5) << "the edit is applied once, before building";
+        EXPECT_EQ(node->_target.get(), other) << load;
+        node->_cost = 99;  // a change in play
+    }
 }
 
 }  // namespace
