@@ -38,10 +38,11 @@ void SaveNotice::Show(const std::string& text) {
 
         GameObject* strip = _engine.CreateObject("Strip", &root->transform());
         auto* stripRect = strip->AddComponent<RectTransform>();
-        stripRect->SetAnchorMin({0.0f, 1.0f});
-        stripRect->SetAnchorMax({1.0f, 1.0f});
-        stripRect->SetPivot({0.5f, 1.0f});
-        stripRect->SetSizeDelta({0.0f, 96.0f});
+        // Along the bottom, where the island's own buttons and counters are not.
+        stripRect->SetAnchorMin({0.0f, 0.0f});
+        stripRect->SetAnchorMax({1.0f, 0.0f});
+        stripRect->SetPivot({0.5f, 0.0f});
+        stripRect->SetSizeDelta({0.0f, 150.0f});
         stripRect->SetAnchoredPosition({0.0f, 0.0f});
         auto* back = strip->AddComponent<UiImage>();
         back->SetColor({0.45f, 0.05f, 0.05f, 0.9f});
@@ -49,11 +50,12 @@ void SaveNotice::Show(const std::string& text) {
 
         GameObject* labelObject = _engine.CreateObject("Label", &strip->transform());
         auto* labelRect = labelObject->AddComponent<RectTransform>();
-        labelRect->SetAnchorMin({0.0f, 0.0f});
-        labelRect->SetAnchorMax({1.0f, 1.0f});
-        labelRect->SetSizeDelta({-40.0f, 0.0f});
+        labelRect->SetSizeDelta({1000.0f, 130.0f});
+        labelRect->SetAnchorMin({0.5f, 0.0f});
+        labelRect->SetAnchorMax({0.5f, 0.0f});
+        labelRect->SetAnchoredPosition({0.0f, 75.0f});
         auto* label = labelObject->AddComponent<Text>();
-        label->SetFontSize(36.0f);
+        label->SetFontSize(34.0f);
         label->SetColor({1.0f, 1.0f, 1.0f, 1.0f});
         _object = root;
         _label = label;

@@ -1,6 +1,6 @@
 #pragma once
 // The notice a player sees while progress is not reaching the disk: a dark strip across the
-// top of the screen, over everything else, "Progress is not being saved: the disk is full".
+// bottom of the screen, over everything else, "Progress is not being saved: the disk is full".
 // It follows the store's own state, checked after every frame, and goes as soon as a commit
 // gets through again. It lives in the active scene as an object of its own (made again after
 // an island change), takes no touches, and is shown by the window and the browser alike.
