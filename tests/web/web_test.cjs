@@ -292,6 +292,23 @@ async function steps(phone, url, step, server) {
 
   if (!chromium) return;
 
+  // The settings switch draws every device pixel, and the choice outlives a reload.
+  await step('the settings switch draws at full resolution, also after a reload', async () => {
+    await phone.tap(await phone.uiPoint('/Hud/SettingsPanel/Open'));
+    await sleep(300);
+    await phone.tap(await phone.uiPoint('/Hud/SettingsPanel/Panel/Box/Resolution'));
+    const on = await waitFor('full resolution', async () => {
+      const s = await phone.state();
+      return s.fullResolution ? s : null;
+    }, 5000);
+    const ratio = await phone.evaluate(() => window.devicePixelRatio);
+    if (on.pixelRatio !== ratio) throw new Error(`drawn at ${on.pixelRatio} device pixels per CSS pixel, not ${ratio}`);
+    await phone.evaluate(hidePage);
+    await waitFor('the save written', async () => (await phone.state()).flushes > on.flushes, 10000);
+    await phone.load(url);
+    if (!(await phone.state()).fullResolution) throw new Error('the choice was lost with the reload');
+  });
+
   await step('without WebGL2 the page says so and loads nothing', async () => {
     const bare = await phone.context.newPage();
     try {
