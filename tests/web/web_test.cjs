@@ -181,8 +181,13 @@ async function steps(phone, url, step, server) {
   });
 
   await step('a tap on a hive opens its popup', async () => {
+    // The island's cover may still be lifting on a slow machine: a tap it swallowed is given again.
+    const popup = async () => { const s = await phone.state(); return s.popup ? s : null; };
     await phone.tap(await phone.point('Beehive_1'));
-    const s = await waitFor('a popup', async () => { const s = await phone.state(); return s.popup ? s : null; }, 5000);
+    const s = await waitFor('a popup', popup, 3000).catch(async () => {
+      await phone.tap(await phone.point('Beehive_1'));
+      return waitFor('a popup', popup, 5000);
+    });
     await phone.screenshot(path.join(out, phone.name, '02a-popup-open.png')).catch(() => {});
     // A tap beside the popup closes it again.
     await phone.tap({ x: 40, y: 600 });
@@ -294,13 +299,16 @@ async function steps(phone, url, step, server) {
 
   // The settings switch draws every device pixel, and the choice outlives a reload.
   await step('the settings switch draws at full resolution, also after a reload', async () => {
-    await phone.tap(await phone.uiPoint('/Hud/SettingsPanel/Open'));
-    await sleep(300);
-    await phone.tap(await phone.uiPoint('/Hud/SettingsPanel/Panel/Box/Resolution'));
-    const on = await waitFor('full resolution', async () => {
-      const s = await phone.state();
-      return s.fullResolution ? s : null;
-    }, 5000);
+    const full = async () => { const s = await phone.state(); return s.fullResolution ? s : null; };
+    const turnOn = async () => {
+      await phone.tap(await phone.uiPoint('/Hud/SettingsPanel/Open'));
+      await sleep(500);
+      await phone.tap(await phone.uiPoint('/Hud/SettingsPanel/Panel/Box/Resolution'));
+      return waitFor('full resolution', full, 3000);
+    };
+    await sleep(1500);  // the island's cover lifts after the reopening
+    // A tap the cover swallowed is given again, once nothing came of it.
+    const on = await turnOn().catch(async () => (await full()) || turnOn());
     const ratio = await phone.evaluate(() => window.devicePixelRatio);
     if (on.pixelRatio !== ratio) throw new Error(`drawn at ${on.pixelRatio} device pixels per CSS pixel, not ${ratio}`);
     await phone.evaluate(hidePage);

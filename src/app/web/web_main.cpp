@@ -91,8 +91,9 @@ void Frame() {
     const double start = emscripten_get_now();
     if (g.lastFrameMs > 0) g.resolution.Frame(start - g.lastFrameMs);
     g.lastFrameMs = start;
-    // The tick below resizes the drawing buffer when the ratio (or the page's zoom) changed.
-    g.canvas->SetPixelRatio(g.resolution.Ratio(WebCanvas::DevicePixelRatio()));
+    // The tick below resizes the drawing buffer when the ratio (or the page's zoom) changed,
+    // never under a finger.
+    if (!g.events->pointersDown()) g.canvas->SetPixelRatio(g.resolution.Ratio(WebCanvas::DevicePixelRatio()));
     g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
     g.engine->Step(static_cast<float>(g.clock.Tick()));
     g.notice->AfterFrame();

@@ -27,6 +27,10 @@ class WebEvents {
     // without an event (a canvas resized by the page's layout).
     void Tick(uint32_t nowMs);
 
+    // A finger or the mouse button is down: the drawing buffer keeps its size until it lifts,
+    // since a press and its lift measured in pixels of two sizes would read as a drag.
+    bool pointersDown() const { return _pointers.activeFingerCount() > 0; }
+
     // Canvas CSS pixels (origin top left) to drawable pixels (origin bottom left).
     glm::vec2 ToPixels(double cssX, double cssY) const;
 
