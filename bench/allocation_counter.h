@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#if defined(__x86_64__) || defined(__i386__)
+#include <mm_malloc.h>  // declares posix_memalign its own way: seen before ours, as any other header
+#endif
 
 namespace {
 // Atomic: a GL driver may allocate from its own threads.
