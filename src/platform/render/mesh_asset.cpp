@@ -1,6 +1,7 @@
 #include "platform/render/mesh_asset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -35,6 +36,12 @@ Mat4 PartMatrix(const MeshAsset& asset, size_t i) {
     return glm::scale(m, i < asset._scales.size() ? asset._scales[i] : Vec3(1.0f));
 }
 
+// The unit primitive is half a unit across; its longest axis in the model bounds the rest.
+float PartRadius(const MeshAsset& asset, size_t i) {
+    const Mat4 m = PartMatrix(asset, i);
+    return 0.5f * std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+}
+
 // A unit sphere's facets each lie in a plane that cuts the sphere in their circumcircle; the
 // plane stands 1 - sqrt(1 - r^2) inside the surface at its deepest, a bound for the facet.
 float SphereOutlineError(int n) {
@@ -57,8 +64,15 @@ float PrimitiveOutlineError(MeshPrimitive primitive, int segments) {
     const int n = Segments(segments);
     const float around = kTau / static_cast<float>(n);
     switch (primitive) {
-        case MeshPrimitive::Sphere:
-            return SphereOutlineError(n);
+        case MeshPrimitive::Sphere: {
+            // The same few counts are asked for every part of every model: worked out once.
+            static const std::array<float, 65> errors = [] {
+                std::array<float, 65> e{};
+                for (int k = 3; k <= 64; ++k) e[static_cast<size_t>(k)] = SphereOutlineError(k);
+                return e;
+            }();
+            return errors[static_cast<size_t>(n)];
+        }
         case MeshPrimitive::Cylinder:
         case MeshPrimitive::Cone:
             return ChordError(around);
@@ -104,11 +118,27 @@ MeshData MeshAsset::Build() const {
 }
 
 MeshData MeshAsset::Build(int segments) const {
+    return BuildParts([&](size_t) { return segments; });
+}
+
+MeshData MeshAsset::BuildWithin(int segments) const {
+    const int most = Segments(segments);
+    const float error = OutlineError(most);
+    return BuildParts([&](size_t i) {
+        const float radius = PartRadius(*this, i);
+        for (int n = 3; n < most; ++n)
+            if (radius * PrimitiveOutlineError(_parts[i], n) <= error) return n;
+        return most;
+    });
+}
+
+template <typename SegmentsOf>
+MeshData MeshAsset::BuildParts(SegmentsOf segmentsOf) const {
     std::vector<MeshData> shapes;
     shapes.reserve(_parts.size());
     std::vector<MeshPart> parts;
     for (size_t i = 0; i < _parts.size(); ++i) {
-        shapes.push_back(MakePrimitive(_parts[i], segments));
+        shapes.push_back(MakePrimitive(_parts[i], segmentsOf(i)));
         const Color c = i < _colors.size() ? _colors[i] : Color{};
         parts.push_back(MeshPart{nullptr, PartMatrix(*this, i), glm::vec4(c.r, c.g, c.b, c.a)});
     }
@@ -121,10 +151,7 @@ float MeshAsset::OutlineError(int segments) const {
     for (size_t i = 0; i < _parts.size(); ++i) {
         const float unit = PrimitiveOutlineError(_parts[i], segments);
         if (unit == 0.0f) continue;
-        // The unit primitive is half a unit across; its longest axis in the model bounds the rest.
-        const Mat4 m = PartMatrix(*this, i);
-        const float radius =
-            0.5f * std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+        const float radius = PartRadius(*this, i);
         if (std::isfinite(radius)) error = std::max(error, radius * unit);
     }
     return error;

@@ -41,6 +41,9 @@ class MeshAsset : public DataAsset {
     // How far, in model units, Build(segments)'s round parts lie inside their true outlines at
     // most (each part's largest radius times its facets' error); 0 for a model of boxes.
     float OutlineError(int segments) const;
+    // As Build(segments) with as few facets on each smaller part as keep it within the same
+    // OutlineError(segments): a bee's head and wings need fewer than its body.
+    MeshData BuildWithin(int segments) const;
 
     std::vector<MeshPrimitive> _parts;
     std::vector<Vec3> _positions;
@@ -48,6 +51,10 @@ class MeshAsset : public DataAsset {
     std::vector<Vec3> _scales;
     std::vector<Color> _colors;
     int32_t _segments = 16;
+
+  private:
+    template <typename SegmentsOf>
+    MeshData BuildParts(SegmentsOf segmentsOf) const;
 };
 
 }  // namespace hive

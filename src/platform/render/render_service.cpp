@@ -172,7 +172,7 @@ MeshHandle RenderService::AssetMesh(const MeshAsset& asset) {
     if (found != kNoMesh) return found;
     return AddMesh(key, asset.Build(),
                    SimplerVersions(
-                       std::clamp(asset._segments, 3, 64), [&](int n) { return asset.Build(n); },
+                       std::clamp(asset._segments, 3, 64), [&](int n) { return asset.BuildWithin(n); },
                        [&](int n) { return asset.OutlineError(n); }));
 }
 

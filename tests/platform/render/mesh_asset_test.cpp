@@ -62,5 +62,27 @@ TEST(MeshAsset, ItsLargestRoundPartSetsTheErrorAndBoxesHaveNone) {
     EXPECT_EQ(bee.Build().indices.size(), bee.Build(bee._segments).indices.size());
 }
 
+TEST(MeshAsset, SmallerPartsGetFewerFacetsWithinTheSameError) {
+    MeshAsset bee;  // a body one unit in radius and a head a quarter of it, well apart
+    bee._parts = {MeshPrimitive::Sphere, MeshPrimitive::Sphere};
+    bee._positions = {{0, 0, 0}, {5, 0, 0}};
+    bee._scales = {{2, 2, 2}, {0.5f, 0.5f, 0.5f}};
+    for (int n : {6, 8, 12}) {
+        SCOPED_TRACE(n);
+        const MeshData within = bee.BuildWithin(n);
+        EXPECT_LT(within.indices.size(), bee.Build(n).indices.size());
+        MeshData body, head;  // the two parts apart again
+        for (size_t i = 0; i + 2 < within.indices.size(); i += 3) {
+            MeshData& part = within.vertices[within.indices[i]].position.x < 2.5f ? body : head;
+            for (int k = 0; k < 3; ++k) {
+                part.indices.push_back(static_cast<uint32_t>(part.vertices.size()));
+                part.vertices.push_back(within.vertices[within.indices[i + static_cast<size_t>(k)]]);
+            }
+        }
+        EXPECT_LE(DeepestSag(body, {0, 0, 0}, 1.0f, false), bee.OutlineError(n) + 1e-4f);
+        EXPECT_LE(DeepestSag(head, {5, 0, 0}, 0.25f, false), bee.OutlineError(n) + 1e-4f);
+    }
+}
+
 }  // namespace
 }  // namespace hive
