@@ -192,5 +192,33 @@ TEST(Replay, KeptRecordingsEndOnTheirRecordedStateAndCatchAChangedRule) {
     EXPECT_NE(Slurp(dir.Path("changed.json")), Slurp(kReplays + "/autoplay-island1.state.json"));
 }
 
+// A player's report: one plain tar of the recordings, the save and the rest, which unpacks with
+// any tar and whose recording replays to where the session ended.
+TEST(Replay, AReportBundlesWhatADeveloperReplays) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(Program("--headless --autoplay --frames 300 --save " + dir.Path("save.db") + " --record " +
+                          dir.Path("recent.hirec") + " --state-json " + dir.Path("played.json"),
+                      &out),
+              0)
+        << out;
+    ASSERT_EQ(Program("report --save " + dir.Path("save.db") + " --out " + dir.Path("report.tar"), &out,
+                      "XDG_CONFIG_HOME=" + dir.Path("config") + " "),
+              0)
+        << out;
+    EXPECT_NE(out.find(dir.Path("report.tar")), std::string::npos) << out;
+    std::filesystem::create_directories(dir.Path("unpacked"));
+    ASSERT_EQ(std::system(("tar -xf " + dir.Path("report.tar") + " -C " + dir.Path("unpacked")).c_str()), 0);
+    for (const char* name : {"recent.hirec", "save.db", "save.db.levels.jsonl"})
+        EXPECT_EQ(Slurp(dir.Path("unpacked/") + name), Slurp(dir.Path(name))) << name;
+    EXPECT_NE(Slurp(dir.Path("unpacked/version.txt")).find("hive-isles "), std::string::npos);
+    EXPECT_EQ(Program("--replay " + dir.Path("unpacked/recent.hirec") + " --headless --state-json " +
+                          dir.Path("replayed.json"),
+                      &out),
+              0)
+        << out;
+    EXPECT_EQ(Slurp(dir.Path("replayed.json")), Slurp(dir.Path("played.json")));
+}
+
 }  // namespace
 }  // namespace hive
