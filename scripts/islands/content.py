@@ -802,7 +802,7 @@ MAX_ANGLE = 140.0
 
 def settings_panel():
     """The gear below the keys, and the panel it opens with the player's switches (full resolution
-    only shows where the screen offers it)."""
+    only shows where the screen offers it) and the button that files a problem report."""
     def switch(name, y, label):
         return obj(name, comps=[rect(size=(520, 120), pos=(0, y)), image("#3FAE4AFF", sprite="panel_pill"), c("Button")],
                    children=[obj("Label", comps=[rect(size=(500, 110)), text(label, size=54)])])
@@ -812,7 +812,9 @@ def settings_panel():
         _vibrationButton=Ref("Panel/Box/Vibration", "Button"),
         _vibrationLabel=Ref("Panel/Box/Vibration/Label", "Text"),
         _resolutionButton=Ref("Panel/Box/Resolution", "Button"),
-        _resolutionLabel=Ref("Panel/Box/Resolution/Label", "Text"), _onColor="#3FAE4AFF", _offColor="#7A6E66FF")],
+        _resolutionLabel=Ref("Panel/Box/Resolution/Label", "Text"),
+        _reportButton=Ref("Panel/Box/Report", "Button"), _reportLabel=Ref("Panel/Box/Report/Label", "Text"),
+        _onColor="#3FAE4AFF", _offColor="#7A6E66FF")],
         children=[
             obj("Open", comps=[rect(size=(96, 96), anchor=(1, 1), pos=(-80, -210)), image("#3A2A1AB0", sprite="disc"),
                                c("Button")],
@@ -821,11 +823,12 @@ def settings_panel():
             obj("Panel", active=False, comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))], children=[
                 obj("Close", comps=[rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), image("#00000080"),
                                     c("Button")]),
-                obj("Box", comps=[rect(size=(640, 630)), image("#3A2A1AF2", sprite="panel_round")], children=[
-                    obj("Title", comps=[rect(size=(600, 90), pos=(0, 245)), text("Settings", size=60)]),
-                    switch("Sound", 115, "Sound: on"),
-                    switch("Vibration", -35, "Vibration: on"),
-                    switch("Resolution", -185, "Full resolution: off"),
+                obj("Box", comps=[rect(size=(640, 780)), image("#3A2A1AF2", sprite="panel_round")], children=[
+                    obj("Title", comps=[rect(size=(600, 90), pos=(0, 320)), text("Settings", size=60)]),
+                    switch("Sound", 190, "Sound: on"),
+                    switch("Vibration", 40, "Vibration: on"),
+                    switch("Resolution", -110, "Full resolution: off"),
+                    switch("Report", -260, "Report a problem"),
                 ]),
             ]),
         ])

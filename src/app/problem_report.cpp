@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/replay/recording.h"
 #include "progress/player_settings.h"
+#include "ui/ui_settings_panel.h"
 
 namespace hive {
 
@@ -91,18 +92,35 @@ std::string BuildProblemReport(const std::vector<std::string>& paths, const std:
     return tar.Finish();
 }
 
+bool WriteReportArchive(const std::string& path, const std::string& archive) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    file.close();
+    if (file) return true;
+    Log::Error("cannot write the report " + path);
+    return false;
+}
+
+Subscription AnswerReportButton(const CommandLine& cl, const std::string& dataDir) {
+    return UISettingsPanel::ReportAsked.Subscribe([cl, dataDir] {
+        CommandLine window = cl;
+        window.headless = false;
+        const std::string path = FolderOf(SaveFileOf(window)) + "/hive-isles-report.tar";
+        if (WriteReportArchive(path, BuildProblemReport(ProblemReportFiles(cl), dataDir))) {
+            Log::Info("a problem report is in " + path + ": send it with a few words on what went wrong");
+            UISettingsPanel::reportDone = "Report saved beside the save";
+        } else {
+            UISettingsPanel::reportDone = "The report could not be written";
+        }
+    });
+}
+
 int WriteProblemReport(const CommandLine& cl) {
     std::string dataDir = cl.dataDir, error;
     if (dataDir.empty()) dataDir = FindDataDir(error);
     const std::string archive = BuildProblemReport(ProblemReportFiles(cl), dataDir);
     const std::string out = cl.outPath.empty() ? "hive-isles-report.tar" : cl.outPath;
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(archive.data(), static_cast<std::streamsize>(archive.size()));
-    file.close();
-    if (!file) {
-        Log::Error("cannot write the report " + out);
-        return 1;
-    }
+    if (!WriteReportArchive(out, archive)) return 1;
     std::cout << "hive-isles: the report is " << out << " (" << archive.size() / 1024
               << " KiB); send it with a few words on what went wrong\n";
     return 0;

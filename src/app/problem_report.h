@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/event.h"
 
 namespace hive {
 
@@ -34,6 +35,13 @@ std::string BuildProblemReport(const std::vector<std::string>& paths, const std:
 // The player's files a report holds: the recordings beside the save, the save with its
 // journal, its level reports and the settings.
 std::vector<std::string> ProblemReportFiles(const CommandLine& cl);
+
+// Writes the archive to `path`; false (one error line) when it cannot.
+bool WriteReportArchive(const std::string& path, const std::string& archive);
+
+// The settings panel's "Report a problem" in a window: the report goes beside the save, and the
+// button says so. Held for as long as the window runs.
+Subscription AnswerReportButton(const CommandLine& cl, const std::string& dataDir);
 
 // hive-isles report: writes BuildProblemReport to --out (default hive-isles-report.tar) and
 // says where, with what to send. Returns the exit code.

@@ -7,6 +7,7 @@
 #include "app/device_bridge.h"
 #include "app/headless_run.h"
 #include "app/play_report.h"
+#include "app/problem_report.h"
 #include "app/run_setup.h"
 #include "app/save_notice.h"
 #include "app/session_recording.h"
@@ -43,6 +44,7 @@ int RunWindow(const CommandLine& cl, SdlWindow& window) {
     engine.Service<AudioService>().OpenOutput();
     const StateReport report(engine);
     std::unique_ptr<RecordingWriter> recorder = StartSessionRecording(engine, cl, FolderOf(SaveFileOf(cl)));
+    const Subscription reportButton = AnswerReportButton(cl, engine.resources().dataDir());
     if (!engine.LoadSceneNow(0)) {
         Log::Error("cannot open the first island");
         render.SetContext(nullptr);

@@ -20,6 +20,7 @@ void UISettingsPanel::OnEnable() {
     if (Button* b = _vibrationButton.get()) _vibration = b->onClick.Subscribe([this] { ToggleVibration(); });
     if (Button* b = _resolutionButton.get())
         _resolution = b->onClick.Subscribe([this] { ToggleResolution(); });
+    if (Button* b = _reportButton.get()) _report = b->onClick.Subscribe([this] { ReportProblem(); });
     _changed = Settings().changed.Subscribe([this] { Show(); });
     Show();
 }
@@ -30,6 +31,7 @@ void UISettingsPanel::OnDisable() {
     _sound.Reset();
     _vibration.Reset();
     _resolution.Reset();
+    _report.Reset();
     _changed.Reset();
 }
 
@@ -50,6 +52,12 @@ void UISettingsPanel::ToggleVibration() {
 
 void UISettingsPanel::ToggleResolution() {
     Settings().SetFullResolution(!Settings().fullResolution());
+}
+
+void UISettingsPanel::ReportProblem() {
+    reportDone.clear();
+    ReportAsked.Raise();
+    if (Text* t = _reportLabel.get()) t->SetText(reportDone.empty() ? "No report here" : reportDone);
 }
 
 void UISettingsPanel::Show() {

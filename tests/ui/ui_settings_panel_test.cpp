@@ -76,5 +76,28 @@ TEST(UISettingsPanelTest, TheResolutionSwitchShowsOnlyWhereTheScreenOffersIt) {
     }
 }
 
+// The report button asks whoever files reports (the window, the browser) and says what it did;
+// with nobody to ask it says so instead of pretending.
+TEST(UISettingsPanelTest, TheReportButtonAsksForAReportAndSaysWhatWasDone) {
+    TestGame game;
+    ASSERT_TRUE(game.LoadBuildIndex(0));
+    game.Step(2);
+    ButtonOf(game, "SettingsPanel", "Open")->Click();
+    Button* report = ButtonOf(game, "SettingsPanel", "Report");
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->gameObject().activeInHierarchy());
+    EXPECT_EQ(LabelOf(report), "Report a problem");
+    report->Click();
+    EXPECT_EQ(LabelOf(report), "No report here");
+    int asked = 0;
+    Subscription filer = UISettingsPanel::ReportAsked.Subscribe([&] {
+        ++asked;
+        UISettingsPanel::reportDone = "Report saved beside the save";
+    });
+    report->Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(LabelOf(report), "Report saved beside the save");
+}
+
 }  // namespace
 }  // namespace hive
