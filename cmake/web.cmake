@@ -37,6 +37,7 @@ file(GLOB web_app_sources CONFIGURE_DEPENDS src/app/web/*.cpp)
 # One executable of every source: components register themselves from static objects, and
 # no archive may drop them.
 add_executable(hive-isles ${platform_sources} ${game_sources} src/app/device_bridge.cpp src/app/save_notice.cpp
+  src/app/session_recording.cpp src/app/report_archive.cpp src/app/state_report.cpp
   ${web_app_sources})
 add_dependencies(hive-isles hive_web_sqlite)
 set_target_properties(hive-isles PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HIVE_WEB_SITE_DIR}" SUFFIX ".js")

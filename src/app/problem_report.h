@@ -11,26 +11,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/report_archive.h"
 #include "platform/event.h"
 
 namespace hive {
-
-// A tar archive built in memory (POSIX ustar: a 512-byte header a file, its bytes padded to
-// 512, two empty blocks at the end). The files of a report are small.
-class TarWriter {
-  public:
-    // False when the name does not fit the header (100 bytes).
-    bool Add(const std::string& name, const std::string& contents, int64_t modifiedSeconds);
-    // The archive with its end blocks.
-    std::string Finish() const;
-
-  private:
-    std::string _bytes;
-};
-
-// The archive of the given files, each under its own name; files that are not there are left
-// out. version.txt always goes in.
-std::string BuildProblemReport(const std::vector<std::string>& paths, const std::string& dataDir);
 
 // The player's files a report holds: the recordings beside the save, the save with its
 // journal, its level reports and the settings.

@@ -144,6 +144,34 @@ async function playTutorial(phone) {
   return `honey ${start.honey} -> ${joined.honey} -> ${upgraded.honey}`;
 }
 
+// The page records its session from the first frame (for a problem report): the touches of the
+// steps so far, replayed by the native program, end on the state report the page has now. With
+// RECORD_REPLAY=1 in the environment the recording is kept in tests/data/replays/browser-touches.
+async function replaySession(phone) {
+  const program = path.join(__dirname, '..', '..', 'build', 'release', 'hive-isles');
+  if (!fs.existsSync(program)) return `no ${program} to replay with`;
+  const session = JSON.parse(await phone.evaluate(() => Module.ccall('hive_session', 'string', [], [])));
+  if (!session.recording) throw new Error('the page recorded nothing');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hive-web-replay-'));
+  const rec = path.join(dir, 'browser.hirec');
+  fs.writeFileSync(rec, Buffer.from(session.recording, 'hex'));
+  fs.writeFileSync(path.join(dir, 'page.json'), session.state);
+  const { execFileSync } = require('child_process');
+  const said = execFileSync(program, ['--replay', rec, '--headless', '--force', '--state-json',
+                                      path.join(dir, 'replayed.json')], { encoding: 'utf8' });
+  const replayed = fs.readFileSync(path.join(dir, 'replayed.json'), 'utf8');
+  if (process.env.RECORD_REPLAY) {
+    const kept = path.join(__dirname, '..', 'data', 'replays', 'browser-touches');
+    fs.copyFileSync(rec, `${kept}.hirec`);
+    fs.writeFileSync(`${kept}.state.json`, session.state);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+  if (replayed !== session.state) {
+    throw new Error(`the replay ended elsewhere: page ${session.state.slice(0, 200)}, replay ${replayed.slice(0, 200)}`);
+  }
+  return `${(session.recording.length / 2 / 1024).toFixed(1)} KB, ${said.trim()}`;
+}
+
 // A connection bought by a drag from `from` to `to`; checks the price paid, returns the state
 // the moment the link shows (polled every 10 ms) and when that was.
 async function buyConnection(phone, from, to) {
@@ -210,6 +238,10 @@ async function steps(phone, url, step, server) {
       120000, 250);
     return `honey ${paid} -> ${s.honey}`;
   });
+
+  if (chromium) {
+    await step('the session the page recorded replays natively to the same state', () => replaySession(phone));
+  }
 
   await step('taps land on a phone at a few frames a second', () => slowFrameTaps(phone));
 

@@ -10,12 +10,17 @@
 // the player sees as JSON, and where an object of the scene is on the canvas.
 #include <emscripten/emscripten.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/device_bridge.h"
+#include "app/report_archive.h"
 #include "app/save_notice.h"
+#include "app/session_recording.h"
+#include "app/state_report.h"
 #include "bees/bee.h"
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
@@ -35,6 +40,7 @@
 #include "platform/haptics/haptics_service.h"
 #include "platform/log.h"
 #include "platform/render/render_service.h"
+#include "platform/resources.h"
 #include "pools/pool_storage.h"
 #include "pools/pooled_object.h"
 #include "progress/player_settings.h"
@@ -42,12 +48,14 @@
 #include "progress/user_data.h"
 #include "ui/ui_connect_popup.h"
 #include "ui/ui_popups.h"
+#include "ui/ui_settings_panel.h"
 
 namespace hive {
 namespace {
 
 constexpr const char* kSaveFolder = "/save";
 constexpr double kFlushEverySeconds = 1.0;
+constexpr const char* kRecordingPath = "/tmp/recent.hirec";
 constexpr int kPurchaseFrames = 30;
 
 // clang-format off
@@ -57,6 +65,17 @@ EM_JS(void, hive_page_message, (const char* text), {
 EM_JS(void, hive_page_first_frame, (), {
     if (Module.hiveFirstFrame) Module.hiveFirstFrame();
 });
+// Hands the page a file to save, as a download: the player's problem report.
+EM_JS(void, hive_page_download, (const char* name, const char* data, int size), {
+    const blob = new Blob([HEAPU8.slice(data, data + size)], {type: "application/x-tar"});
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+});
 // clang-format on
 
 struct WebGame {
@@ -65,6 +84,9 @@ struct WebGame {
     std::unique_ptr<Engine> engine;
     FlushingStore* store = nullptr;  // owned by the engine
     std::unique_ptr<DeviceBridge> bridge;
+    std::unique_ptr<StateReport> report;        // where the player stands, as --state-json says it
+    std::unique_ptr<RecordingWriter> recorder;  // the session, for a problem report
+    Subscription reportAsked;
     // Shown over the island while progress does not reach the save (a full or refused storage).
     std::unique_ptr<SaveNotice> notice;
     std::unique_ptr<WebEvents> events;
@@ -138,9 +160,21 @@ void Start(bool) {
     g.bridge = std::make_unique<DeviceBridge>(engine);
     g.notice = std::make_unique<SaveNotice>(engine);
     g.bridge->Resized(g.canvas->DrawableSize());
+    // The session is recorded in the page's memory (not its saved folder: it need not outlive
+    // the page), for the settings panel's "Report a problem" to download.
+    if (settings.recordingOn()) g.recorder = StartRecording(engine, CommandLine{}, kRecordingPath);
+    g.reportAsked = UISettingsPanel::ReportAsked.Subscribe([] {
+        const std::string archive =
+            BuildProblemReport({kRecordingPath, std::string(kSaveFolder) + "/save.db",
+                                std::string(kSaveFolder) + "/" + PlayerSettings::kFileName},
+                               g_game->engine->resources().dataDir());
+        hive_page_download("hive-isles-report.tar", archive.data(), static_cast<int>(archive.size()));
+        UISettingsPanel::reportDone = "Report downloaded";
+    });
     engine.Service<RenderService>().SetContext(g.canvas.get());
     engine.Service<AudioService>().OpenOutput();
     engine.Service<HapticsService>().SetDevice(std::make_unique<WebHaptics>());
+    g.report = std::make_unique<StateReport>(engine);
     if (!engine.LoadSceneNow(0)) {
         hive_page_message("The first island cannot be opened. Reload the page to try again.");
         return;
@@ -218,6 +252,29 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
         state["height"] = engine.Service<Screen>().height();
     }
     text = state.dump();
+    return text.c_str();
+}
+
+// The session's recording so far, in hex, and the state report of the moment it ends on (the
+// format of --state-json): the browser test plays it back natively to the same state.
+// {"recording", "state"}; empty strings while the page records nothing.
+EMSCRIPTEN_KEEPALIVE const char* hive_session() {
+    static std::string text;
+    nlohmann::json session = {{"recording", ""}, {"state", ""}};
+    if (g_game && g_game->recorder && g_game->report) {
+        std::ifstream in(kRecordingPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string hex;
+        hex.reserve(bytes.size() * 2);
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned char c : bytes) {
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        session["recording"] = hex;
+        session["state"] = g_game->report->Json();
+    }
+    text = session.dump();
     return text.c_str();
 }
 
