@@ -69,7 +69,10 @@ uint64_t HashDataFolder(const std::string& dir, std::string& error) {
     std::error_code ec;
     std::vector<std::string> files;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), dir, ec).generic_string());
+        // What decides a run is JSON (scenes, prefabs, assets); pictures, sounds and fonts only
+        // show it, and a browser's copy of the data trims those.
+        if (it->is_regular_file(ec) && it->path().extension() == ".json")
+            files.push_back(fs::relative(it->path(), dir, ec).generic_string());
     }
     if (ec) {
         error = "cannot read the data folder " + dir + ": " + ec.message();

@@ -99,8 +99,10 @@ struct Record {
 
 // FNV-1a, 64 bits: the hash of the data folder, of saves and of store contents.
 uint64_t HashBytes(const void* data, size_t size, uint64_t hash = 0xcbf29ce484222325ull);
-// Every file under `dir` by its path relative to it, in path order, with its contents: two
-// folders with the same files hash alike wherever they are. 0 with `error` set when the folder
+// Every JSON file under `dir` (what decides a run: scenes, prefabs, data assets) by its path
+// relative to it, in path order, with its contents: two folders with the same files hash alike
+// wherever they are, and a browser's copy of the data, whose fonts and pictures are trimmed,
+// hashes as the desktop's. 0 with `error` set when the folder
 // cannot be read.
 uint64_t HashDataFolder(const std::string& dir, std::string& error);
 // The entries as a recording holds them, and the hash of those bytes.
