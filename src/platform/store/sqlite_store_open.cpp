@@ -32,8 +32,8 @@ void SqliteStore::KeepGoodCopy() {
     std::error_code ec;
     fs::remove(partial, ec);
     sqlite3* copy = nullptr;
-    bool ok = sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+              SQLITE_OK;
     if (ok) {
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", _db, "main");
         ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
@@ -126,8 +126,8 @@ void SqliteStore::Open() {
         Log::Error("the save file " + _path + " is damaged (" + _damage + "); it was moved to " + aside +
                    " and the last good copy, " + kept + ", was put in its place");
     else
-        Log::Error("the save file " + _path + " is not a readable save (" + _damage +
-                   "); it was moved to " + aside + " and a new save was started");
+        Log::Error("the save file " + _path + " is not a readable save (" + _damage + "); it was moved to " +
+                   aside + " and a new save was started");
     KeepGoodCopy();
 }
 
@@ -281,9 +281,8 @@ OpenOutcome SqliteStore::TryOpen(std::string& problem) {
 
     if (_fileSaveId) {
         std::optional<int64_t> seen;
-        rc = HasMetaTable(_db)
-                 ? QueryInt64On(_db, "SELECT value FROM kv_meta WHERE name = 'save id'", seen)
-                 : SQLITE_OK;
+        rc = HasMetaTable(_db) ? QueryInt64On(_db, "SELECT value FROM kv_meta WHERE name = 'save id'", seen)
+                               : SQLITE_OK;
         const int primary = rc & 0xff;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
             return Failed(rc, "cannot read " + _path, problem);
@@ -361,8 +360,7 @@ OpenOutcome SqliteStore::TryOpen(std::string& problem) {
     }
     // A file copied out whole after every change is best small: a few small pages, not
     // two big ones (a file system kept in memory reads nothing from a disk anyway).
-    if (fresh && _journal == StoreJournal::Memory &&
-        (rc = ExecCode("PRAGMA page_size=1024")) != SQLITE_OK)
+    if (fresh && _journal == StoreJournal::Memory && (rc = ExecCode("PRAGMA page_size=1024")) != SQLITE_OK)
         return Failed(rc, "cannot write " + _path, problem);
     if (fresh) {
         // Made before the journal is switched on, so that the save id lies in the file itself.
@@ -385,8 +383,7 @@ OpenOutcome SqliteStore::TryOpen(std::string& problem) {
     // Leaving WAL (a save written before the browser's store kept its journal in memory)
     // checkpoints the log into the file and removes it.
     const bool wal = _journal == StoreJournal::Wal;
-    if ((rc = QueryText(wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=MEMORY", mode)) !=
-        SQLITE_OK)
+    if ((rc = QueryText(wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=MEMORY", mode)) != SQLITE_OK)
         return Failed(rc, "cannot write " + _path, problem);
     // A file system in memory has nothing to sync: its copy is taken between commits. The
     // journal in a file is copied back every few hundred kilobytes and cut back after.
@@ -401,8 +398,7 @@ OpenOutcome SqliteStore::TryOpen(std::string& problem) {
     } else if (wal && mode != "wal") {
         // Some file systems cannot share memory between processes; a rollback journal
         // still makes every commit all-or-nothing, only slower.
-        Log::Warn("the save file " + _path + " uses the " + mode +
-                  " journal: this file system has no WAL");
+        Log::Warn("the save file " + _path + " uses the " + mode + " journal: this file system has no WAL");
     }
     if (!fresh && !hasMeta) {
         // A save of an earlier build: it gets its id and checksum now, and the id is copied
@@ -414,8 +410,7 @@ OpenOutcome SqliteStore::TryOpen(std::string& problem) {
         }
         Checkpoint();
     }
-    if (!Prepare("INSERT OR REPLACE INTO kv(key, type, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)",
-                 _upsert) ||
+    if (!Prepare("INSERT OR REPLACE INTO kv(key, type, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)", _upsert) ||
         !Prepare("DELETE FROM kv WHERE key = ?1", _delete) || !Prepare("DELETE FROM kv", _deleteAll) ||
         !Prepare("INSERT OR REPLACE INTO kv_meta(name, value) VALUES('checksum', ?1)", _setSum))
         return Failed(sqlite3_extended_errcode(_db), "cannot use " + _path, problem);
