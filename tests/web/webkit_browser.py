@@ -30,6 +30,14 @@ def main():
         window.add(view)
         window.connect("destroy", lambda _w: windows.remove(window) if window in windows else None)
         view.connect("close", lambda _v: window.destroy())
+        # The driver only says "page crash or hang": the test's log gets which it was.
+        view.connect("web-process-terminated",
+                     lambda _v, reason: print(f"webkit_browser: the web process ended ({reason.value_nick})",
+                                              file=sys.stderr, flush=True))
+        view.connect("notify::is-web-process-responsive",
+                     lambda v, _p: print("webkit_browser: the web process is " +
+                                         ("responsive again" if v.get_is_web_process_responsive() else "not responding"),
+                                         file=sys.stderr, flush=True))
         window.show_all()
         windows.append(window)
         return view
