@@ -38,6 +38,7 @@
 #include "platform/device/web/web_events.h"
 #include "platform/device/web/web_haptics.h"
 #include "platform/haptics/haptics_service.h"
+#include "platform/input/input.h"
 #include "platform/log.h"
 #include "platform/render/render_service.h"
 #include "platform/resources.h"
@@ -114,8 +115,10 @@ void Frame() {
     if (g.lastFrameMs > 0) g.resolution.Frame(start - g.lastFrameMs);
     g.lastFrameMs = start;
     // The tick below resizes the drawing buffer when the ratio (or the page's zoom) changed,
-    // never under a finger.
-    if (!g.events->pointersDown()) g.canvas->SetPixelRatio(g.resolution.Ratio(WebCanvas::DevicePixelRatio()));
+    // never under a finger, nor while a lift the engine has not played yet waits: its press and
+    // lift were measured in pixels of this size, and a tap read against another size misses.
+    if (!g.events->pointersDown() && !g.engine->Service<Input>().touchesInPlay())
+        g.canvas->SetPixelRatio(g.resolution.Ratio(WebCanvas::DevicePixelRatio()));
     g.events->Tick(static_cast<uint32_t>(g.clock.SecondsSinceStart() * 1000.0));
     g.engine->Step(static_cast<float>(g.clock.Tick()));
     g.notice->AfterFrame();

@@ -48,6 +48,9 @@ class Input : public EngineService {
     const Touch& GetTouch(int index) const { return _touches[static_cast<size_t>(index)]; }
     const std::vector<Touch>& touches() const { return _touches; }
     const Touch* FindTouch(int fingerId) const;
+    // A finger is down, lifts this frame, or has reports waiting for the next frame: what they
+    // reported is in pixels of the screen as it is, so the screen should keep its size.
+    bool touchesInPlay() const { return !_touches.empty() || !_queue.empty(); }
 
     // Reports from the device, applied at the next frame. Reports for fingers that are not
     // down (a move or lift without a press) are dropped; a second press of a finger that is

@@ -87,6 +87,26 @@ TEST(Input, ReportsReachTheNextFrameOneStepPerFingerAtATime) {
     }
 }
 
+// The page keeps its drawing buffer's size while touches are in play: a tap shorter than a
+// frame must hold it from its report until the frame after its lift has gone.
+TEST(Input, TouchesStayInPlayFromTheirReportUntilTheirLiftHasBeenSeen) {
+    TestGame game;
+    Input& input = game.engine().Service<Input>();
+    EXPECT_FALSE(input.touchesInPlay());
+    input.TouchDown(0, Vec2(5, 5));
+    input.TouchUp(0, Vec2(5, 5));
+    EXPECT_TRUE(input.touchesInPlay()) << "reported, not yet played";
+    game.Step();
+    EXPECT_TRUE(input.touchesInPlay()) << "pressed, its lift waiting";
+    game.Step();
+    EXPECT_TRUE(input.touchesInPlay()) << "lifting this frame";
+    game.Step();
+    EXPECT_FALSE(input.touchesInPlay());
+    input.TouchUp(3, Vec2(1, 1));  // a lift of no finger is dropped at the next frame
+    game.Step();
+    EXPECT_FALSE(input.touchesInPlay());
+}
+
 TEST(Input, TouchesAtWorldPointsGoThroughTheMainCamera) {
     TestGame game;
     Input& input = game.engine().Service<Input>();
