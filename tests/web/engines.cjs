@@ -278,8 +278,11 @@ class WebKitPhone extends Phone {
       this.port = await freePort();
       this.driver = spawn(onPath('WebKitWebDriver'), [`--port=${this.port}`], {
         stdio: ['ignore', 'ignore', 'pipe'],
+        // Under Xvfb's software GL, WebKitGTK's DMA-BUF compositor thread crashes inside Mesa once
+        // frames come quickly (an idle machine: every run lost its page while the bees farmed);
+        // the shared-memory path it falls back to draws the same WebGL canvas.
         env: { ...process.env, DISPLAY: this.options.display.name, GDK_SCALE: String(this.options.ratio),
-               GDK_BACKEND: 'x11', LIBGL_ALWAYS_SOFTWARE: '1' },
+               GDK_BACKEND: 'x11', LIBGL_ALWAYS_SOFTWARE: '1', WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
       });
       this.driver.stderr.on('data', (d) => this.options.log.push(`[driver] ${String(d).trim()}`));
       const end = Date.now() + 15000;
