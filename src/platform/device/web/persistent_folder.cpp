@@ -69,6 +69,10 @@ EM_JS(void, hive_folder_flush, (const char* pathPtr, PersistentFolder* folder, i
             sent[file] = version;
             held.push(file);
         });
+        // Asked to commit now rather than when this task ends: a tab closed right after a
+        // purchase (WebKit tears its page down within a few dozen milliseconds) otherwise
+        // aborts a transaction that had all it needed.
+        if (held.length && transaction.commit) transaction.commit();
         transaction.oncomplete = function() { done(null); };
         transaction.onabort = function() {
             held.forEach(function(file) { delete sent[file]; });
