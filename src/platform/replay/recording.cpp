@@ -403,7 +403,9 @@ bool RecordingReader::ReadMoment(double& at) {
     if (_header.fixedStep) return true;
     uint64_t z = 0;
     if (!ReadVarint(z)) return false;
-    _lastMoment += UnZigZag(z);
+    // A damaged file can hold steps that run the clock past what a moment can hold: no
+    // recording does, so it is read as cut short there.
+    if (__builtin_add_overflow(_lastMoment, UnZigZag(z), &_lastMoment)) return false;
     at = MicrosToSeconds(_lastMoment);
     return true;
 }
