@@ -21,6 +21,7 @@
 
 #include "platform/log.h"
 #include "platform/store/key_value_store.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace hive {
@@ -28,15 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 // Runs SQL on a file the way another program would, outside the store.
 void RunSql(const std::string& path, const std::string& sql) {
