@@ -318,7 +318,9 @@ int RunProgram(const std::vector<std::string>& args) {
     if (cl.command == "check-data") return RunDataCheck(cl.dataDir);
     // The game plays only data that the data check passes: its very rules, before the first island.
     try {
-        const std::vector<std::string> faults = DataCheck::Run(cl.dataDir);
+        std::vector<std::string> unused;
+        const std::vector<std::string> faults = DataCheck::Run(cl.dataDir, &unused);
+        for (const std::string& u : unused) Log::Warn(u + " (played anyway; check-data refuses it)");
         if (!faults.empty()) {
             Log::Error("the game's data in " + cl.dataDir + " cannot be played: " + faults.front() +
                        (faults.size() > 1

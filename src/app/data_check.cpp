@@ -14,7 +14,7 @@ namespace hive {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
+std::vector<std::string> DataCheck::Run(const std::string& dataDir, std::vector<std::string>* unused) {
     std::vector<std::string> faults;
     EngineOptions options;
     options.dataDir = dataDir;
@@ -32,7 +32,7 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir) {
         loaded.emplace(name, path);
         DataRules::CheckAsset(path, *asset, faults);
     }
-    for (std::string& fault : UnusedAssets(dataDir, loaded)) faults.push_back(std::move(fault));
+    for (std::string& fault : UnusedAssets(dataDir, loaded)) (unused ? *unused : faults).push_back(std::move(fault));
 
     // Every island in the build order loads and keeps the game's rules.
     const int count = engine.sceneCount();

@@ -19,8 +19,11 @@ class DataCheck {
         DataRules::RegisterAssetRule(name, std::move(rule));
     }
 
-    // Checks the data folder; returns every fault found.
-    static std::vector<std::string> Run(const std::string& dataDir);
+    // Checks the data folder; returns every fault found. With `unused` given, assets that
+    // nothing uses go there instead of among the faults: a designer's new sound that is not
+    // wired up yet does not stop the game from playing, only check-data refuses it.
+    static std::vector<std::string> Run(const std::string& dataDir,
+                                        std::vector<std::string>* unused = nullptr);
 };
 
 // "hive-isles check-data": prints the faults or "ok"; returns the exit code.

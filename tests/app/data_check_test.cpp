@@ -92,6 +92,17 @@ const BrokenData kBrokenData[] = {
      [](const std::string& p) { fs::resize_file(p, 200u * 1024 * 1024); }, "more than the 16 MB"},
 };
 
+// Runs the program on a data folder for a few frames; returns its exit status and what it said.
+int PlayFewFrames(const TempDir& dir, const std::string& data, std::string& out) {
+    const std::string cmd = std::string(HIVE_BINARY) + " --headless --frames 5 --data " + data +
+                            " --save " + dir.Path("save.db") + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    const int status = p ? pclose(p) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class ProgramDataTest : public ::testing::TestWithParam<BrokenData> {};
 
 TEST_P(ProgramDataTest, IsRefusedBeforeItPlaysWithOneLine) {
@@ -99,17 +110,25 @@ TEST_P(ProgramDataTest, IsRefusedBeforeItPlaysWithOneLine) {
     const std::string data = dir.Path("data");
     fs::copy(HIVE_DATA_DIR, data, fs::copy_options::recursive);
     GetParam().breakIt(data + "/" + GetParam().file);
-    const std::string cmd = std::string(HIVE_BINARY) + " --headless --frames 5 --data " + data + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
     std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    const int status = p ? pclose(p) : -1;
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(PlayFewFrames(dir, data, out), 1) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_NE(out.find("cannot be played: " + data + "/" + GetParam().file), std::string::npos) << out;
     EXPECT_NE(out.find(GetParam().says), std::string::npos) << out;
+}
+
+// An asset nothing names yet (a new sound not wired up) is not broken data: the game plays
+// and says so, while check-data still refuses it.
+TEST(ProgramData, AnUnusedAssetIsPlayedWithAWarning) {
+    TempDir dir;
+    const std::string data = dir.Path("data");
+    fs::copy(HIVE_DATA_DIR, data, fs::copy_options::recursive);
+    fs::copy_file(data + "/assets/sounds/key_earned.wav", data + "/assets/sounds/stray.wav");
+    std::string out;
+    EXPECT_EQ(PlayFewFrames(dir, data, out), 0) << out;
+    EXPECT_NE(out.find(data + "/assets/sounds/stray.wav: nothing uses the asset \"stray\""), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("cannot be played"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramDataTest, ::testing::ValuesIn(kBrokenData),
