@@ -32,7 +32,8 @@ std::vector<std::string> DataCheck::Run(const std::string& dataDir, std::vector<
         loaded.emplace(name, path);
         DataRules::CheckAsset(path, *asset, faults);
     }
-    for (std::string& fault : UnusedAssets(dataDir, loaded)) (unused ? *unused : faults).push_back(std::move(fault));
+    for (std::string& fault : UnusedAssets(dataDir, loaded))
+        (unused ? *unused : faults).push_back(std::move(fault));
 
     // Every island in the build order loads and keeps the game's rules.
     const int count = engine.sceneCount();

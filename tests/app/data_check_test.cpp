@@ -94,8 +94,8 @@ const BrokenData kBrokenData[] = {
 
 // Runs the program on a data folder for a few frames; returns its exit status and what it said.
 int PlayFewFrames(const TempDir& dir, const std::string& data, std::string& out) {
-    const std::string cmd = std::string(HIVE_BINARY) + " --headless --frames 5 --data " + data +
-                            " --save " + dir.Path("save.db") + " 2>&1";
+    const std::string cmd = std::string(HIVE_BINARY) + " --headless --frames 5 --data " + data + " --save " +
+                            dir.Path("save.db") + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     char buf[512];
     while (p && fgets(buf, sizeof buf, p)) out += buf;
@@ -126,7 +126,8 @@ TEST(ProgramData, AnUnusedAssetIsPlayedWithAWarning) {
     fs::copy_file(data + "/assets/sounds/key_earned.wav", data + "/assets/sounds/stray.wav");
     std::string out;
     EXPECT_EQ(PlayFewFrames(dir, data, out), 0) << out;
-    EXPECT_NE(out.find(data + "/assets/sounds/stray.wav: nothing uses the asset \"stray\""), std::string::npos)
+    EXPECT_NE(out.find(data + "/assets/sounds/stray.wav: nothing uses the asset \"stray\""),
+              std::string::npos)
         << out;
     EXPECT_EQ(out.find("cannot be played"), std::string::npos) << out;
 }
