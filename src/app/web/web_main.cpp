@@ -15,6 +15,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/device_bridge.h"
 #include "app/report_archive.h"
@@ -42,6 +43,7 @@
 #include "platform/log.h"
 #include "platform/render/render_service.h"
 #include "platform/resources.h"
+#include "platform/scene.h"
 #include "pools/pool_storage.h"
 #include "pools/pooled_object.h"
 #include "progress/player_settings.h"
@@ -58,6 +60,14 @@ constexpr const char* kSaveFolder = "/save";
 constexpr double kFlushEverySeconds = 1.0;
 constexpr const char* kRecordingPath = "/tmp/recent.hirec";
 constexpr int kPurchaseFrames = 30;
+
+// Every hive of the island, whatever the designer named it, in the order of the scene.
+std::vector<Beehive*> SceneHives(Scene& scene) {
+    std::vector<Beehive*> hives;
+    for (GameObject* root : scene.roots())
+        for (Beehive* hive : root->GetComponentsInChildren<Beehive>(true)) hives.push_back(hive);
+    return hives;
+}
 
 // clang-format off
 EM_JS(void, hive_page_message, (const char* text), {
@@ -226,8 +236,7 @@ EMSCRIPTEN_KEEPALIVE const char* hive_state() {
             if (GameObject* graph = scene->Find("Graph"))
                 if (auto* g = graph->GetComponent<IslandGraph>())
                     links = static_cast<int>(g->LinkedVertexes().size());
-            for (int n = 1; GameObject* h = scene->Find("Beehive_" + std::to_string(n)); ++n)
-                if (auto* hive = h->GetComponent<Beehive>()) bees += static_cast<int>(hive->bees().size());
+            for (Beehive* hive : SceneHives(*scene)) bees += static_cast<int>(hive->bees().size());
         }
         state["links"] = links;
         state["bees"] = bees;
@@ -321,9 +330,8 @@ EMSCRIPTEN_KEEPALIVE int hive_debug_add_bees(int count) {
     if (!g_game || !g_game->engine || !PoolStorage::Instance) return 0;
     Scene* scene = g_game->engine->activeScene();
     if (!scene) return 0;
-    for (int n = 1; GameObject* h = scene->Find("Beehive_" + std::to_string(n)); ++n) {
-        auto* hive = h->GetComponent<Beehive>();
-        if (!hive || hive->bees().empty() || !hive->bees().front()) continue;
+    for (Beehive* hive : SceneHives(*scene)) {
+        if (hive->bees().empty() || !hive->bees().front()) continue;
         const Path& path = hive->bees().front()->GetComponent<BeeMovement>()->GetCurrentPath();
         int added = 0;
         for (; added < count; ++added) {
