@@ -74,6 +74,15 @@ class SlotMap {
     // be checked again and again. Ids that come from outside go through Get.
     T& At(uint32_t index) { return _slots[index].value; }
     const T& At(uint32_t index) const { return _slots[index].value; }
+    // Asks the caches for a slot ahead of its use, for a walk over many slots in an order of its
+    // own. Any index may be given. Always inline: GCC takes a function that only prefetches for
+    // one without effects and drops the call.
+    [[gnu::always_inline]] void Prefetch(uint32_t index) const {
+        if (index >= _slots.size()) return;
+        const char* p = reinterpret_cast<const char*>(&_slots[index]);
+        for (size_t at = 0; at < sizeof(Slot); at += 64) __builtin_prefetch(p + at, 1);
+        __builtin_prefetch(p + sizeof(Slot) - 1, 1);
+    }
     // The id of the live value in a slot, for handing out again.
     SlotId IdAt(uint32_t index) const { return SlotId{index, _slots[index].generation}; }
     bool Contains(SlotId id) const { return Get(id) != nullptr; }

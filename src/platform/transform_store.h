@@ -74,12 +74,22 @@ class TransformStore {
     Mat4& world(uint32_t index) { return _blocks[index >> kBlockBits]->world[index & (kBlockSize - 1)]; }
     Mat4& inverse(uint32_t index) { return _blocks[index >> kBlockBits]->inverse[index & (kBlockSize - 1)]; }
     // Asks the caches for an entry's place and link ahead of their use, for a walk over many
-    // objects in an order of their own (the sequences' members). Any index may be given.
-    void Prefetch(uint32_t index) const {
+    // objects in an order of their own (the sequences' members). Any index may be given. Always
+    // inline: GCC takes a function that only prefetches for one without effects, and drops the
+    // call before it is inlined.
+    [[gnu::always_inline]] void Prefetch(uint32_t index) const {
         if (index >= _size) return;
         const Block& b = *_blocks[index >> kBlockBits];
         __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
         __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
+    }
+    // The same, with the rotation and scale as well: for a turn.
+    [[gnu::always_inline]] void PrefetchTurn(uint32_t index) const {
+        if (index >= _size) return;
+        const Block& b = *_blocks[index >> kBlockBits];
+        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
+        __builtin_prefetch(&b.nodes[index & (kBlockSize - 1)], 1);
     }
     // Whether (index, generation) still names a living transform.
     bool Holds(uint32_t index, uint32_t generation) {

@@ -121,7 +121,7 @@ void TweenService::ReleaseMember(uint32_t index) {
     s.flags &= static_cast<uint8_t>(~kHoldsMember);
 }
 
-static constexpr size_t kSequencesAhead = 8;
+static constexpr size_t kSequencesAhead = 32;
 
 void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     // As Sweep: one pass that plays each sequence and hands back the slots of those that ended,
@@ -137,8 +137,17 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
         float* played = _sequencePlayed.data();
         while (r < n) {
             // The members' targets lie all over the transform store: theirs are asked for a few
-            // sequences ahead, so that the waits for memory overlap.
-            if (r + kSequencesAhead < n) store.Prefetch(sequences[r + kSequencesAhead].member.node);
+            // sequences ahead, so that the waits for memory overlap. So is what the full path
+            // reads for a sequence whose member ends in this frame (its slots lie all over too).
+            if (r + kSequencesAhead < n) {
+                const SequenceRecord& a = sequences[r + kSequencesAhead];
+                store.Prefetch(a.member.node);
+                if (!(played[r + kSequencesAhead] + dt < a.member.duration)) {
+                    _slots.Prefetch(a.current);
+                    _sequenceSlots.Prefetch(a.handle);
+                    detail::g_objectRegistry.Prefetch(a.target.index);
+                }
+            }
             const SequenceRecord& s = sequences[r];
             if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
                 (kAlive | kStarted | kHoldsMember))

@@ -252,6 +252,8 @@ static size_t NextBusy(const uint8_t* idle, size_t r, size_t n) {
     return r;
 }
 
+static constexpr size_t kTweensAhead = 16;
+
 void TweenService::Sweep(float dt, bool advance) {
     // One pass: play each tween and hand back the slots of those that ended. Nothing moves
     // meanwhile, so anything that scans the array from a callback sees every record in place.
@@ -268,16 +270,36 @@ void TweenService::Sweep(float dt, bool advance) {
     size_t r = 0;
     size_t block = kLaneBlock;                 // shrinks where lane tweens come mixed with others
     size_t joinFirst = SIZE_MAX, joinEnd = 0;  // where tweens joined the lane in this sweep
+    // The targets of the tweens a few busy places ahead are asked for before their turn: they
+    // lie all over the transform store. ahead: where the next one is looked for.
+    size_t ahead = 0;
+    bool primed = false;
     for (;;) {
         const Record* tweens = _tweens.data();
         float* elapsed = _elapsed.data();
         const uint8_t* on = _lane.on.data();
         const uint8_t* idle = _idle.data();
+        const auto askAhead = [&] {
+            ahead = NextBusy(idle, ahead, n);
+            if (ahead >= n) return;
+            const Record& a = tweens[ahead];
+            store.PrefetchTurn(a.node);
+            // One that ended or ends now takes the full path, which reads its slot.
+            if ((a.flags & (kAlive | kStarted)) != (kAlive | kStarted) || !(elapsed[ahead] + dt < a.duration))
+                _slots.Prefetch(_handle[ahead].index);
+            ++ahead;
+        };
+        if (!primed) {
+            for (size_t k = 0; k < kTweensAhead; ++k) askAhead();
+            primed = true;
+        }
         while (r < n) {
             if (idle[r]) {
                 r = NextBusy(idle, r + 1, n);
                 continue;
             }
+            if (ahead <= r) ahead = r + 1;
+            askAhead();
             if (on[r]) {
                 const size_t end = std::min({n, r + block, (r / kLaneBlock + 1) * kLaneBlock});
                 // A callback earlier in this pass freed or moved a transform: this block's
@@ -320,8 +342,10 @@ void TweenService::Sweep(float dt, bool advance) {
         ++r;
     }
     if (joinEnd > 0) FillLane(store, joinFirst, joinEnd);
-    if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 4 >= _tweens.size()))) Compact();
+    if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 2 >= _tweens.size()))) Compact();
 }
+
+static constexpr size_t kSlotsAhead = 16;
 
 void TweenService::Compact() {
     // Survivors keep their start order; their slots learn the new places. Sequences find their
@@ -329,6 +353,9 @@ void TweenService::Compact() {
     const size_t lane = _lane.on.size();  // tweens made since the sweep began are not in it yet
     size_t w = 0;
     for (size_t r = 0; r < _tweens.size(); ++r) {
+        // The survivors' slots lie all over the table: theirs are asked for a few places ahead.
+        if (r + kSlotsAhead < _tweens.size() && _handle[r + kSlotsAhead])
+            _slots.Prefetch(_handle[r + kSlotsAhead].index);
         if (!_handle[r]) continue;
         if (w != r) {
             _tweens[w] = _tweens[r];
