@@ -57,6 +57,24 @@ void TransformStore::MarkDirty(uint32_t index) {
     for (const Transform* c : node(index).owner->_children) MarkDirty(c->_index);
 }
 
+Vec3 TransformStore::Position(uint32_t index) {
+    // Under a folder the local position is the world one: a bee that moved since its world
+    // matrix was last made is not made again to be asked where it is.
+    const uint32_t parent = link(index).parent;
+    if (parent == kNoTransform || WorldIsIdentity(parent)) return place(index).localPosition;
+    return Vec3(World(index)[3]);
+}
+
+void TransformStore::SetPosition(uint32_t index, const Vec3& p) {
+    const uint32_t parent = link(index).parent;
+    SetLocalPosition(index, parent == kNoTransform ? p : ToLocal(parent, p));
+}
+
+void TransformStore::SetRotation(uint32_t index, const Quat& q) {
+    const uint32_t parent = link(index).parent;
+    SetLocalRotation(index, parent == kNoTransform ? q : glm::inverse(WorldRotation(parent)) * q);
+}
+
 }  // namespace detail
 
 Transform::Transform(GameObject* owner) : _owner(owner) {
@@ -71,16 +89,13 @@ Transform::~Transform() {
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
-    _place->localPosition = p;
-    MarkDirty();
+    detail::TransformStore::Get().SetLocalPosition(_index, p);
 }
 void Transform::SetLocalRotation(const Quat& q) {
-    _node->localRotation = glm::normalize(q);
-    MarkDirty();
+    detail::TransformStore::Get().SetLocalRotation(_index, q);
 }
 void Transform::SetLocalScale(const Vec3& s) {
-    _node->localScale = s;
-    MarkDirty();
+    detail::TransformStore::Get().SetLocalScale(_index, s);
 }
 
 const Mat4& Transform::localToWorld() const {
@@ -92,15 +107,11 @@ const Mat4& Transform::worldToLocal() const {
 }
 
 Vec3 Transform::position() const {
-    // Under a folder the local position is the world one: a bee that moved since its world
-    // matrix was last made is not made again to be asked where it is.
-    if (!_parent || detail::TransformStore::Get().WorldIsIdentity(_parent->_index))
-        return _place->localPosition;
-    return Vec3(localToWorld()[3]);
+    return detail::TransformStore::Get().Position(_index);
 }
 
 Quat Transform::rotation() const {
-    return _parent ? glm::normalize(_parent->rotation() * _node->localRotation) : _node->localRotation;
+    return detail::TransformStore::Get().WorldRotation(_index);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -108,19 +119,11 @@ Vec3 Transform::lossyScale() const {
 }
 
 void Transform::SetPosition(const Vec3& p) {
-    if (!_parent) {
-        SetLocalPosition(p);
-        return;
-    }
-    SetLocalPosition(detail::TransformStore::Get().ToLocal(_parent->_index, p));
+    detail::TransformStore::Get().SetPosition(_index, p);
 }
 
 void Transform::SetRotation(const Quat& q) {
-    if (!_parent) {
-        SetLocalRotation(q);
-        return;
-    }
-    SetLocalRotation(glm::inverse(_parent->rotation()) * q);
+    detail::TransformStore::Get().SetRotation(_index, q);
 }
 
 void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {

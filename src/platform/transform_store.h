@@ -19,9 +19,9 @@ class Transform;
 
 namespace detail {
 
-// A transform's entry is kept in three arrays side by side, split by who reads what: a moving
-// object (a bee on its way, a tween) reads and writes its position and checks its link, and never
-// needs the line with its rotation and scale.
+// A transform's entry is kept in arrays side by side, split by who reads what: a moving object (a
+// bee on its way, a tween) reads and writes its position and checks its link, both in one line,
+// and never needs the line with its rotation and scale.
 //
 // The local position and the dirty flags, 16 bytes. A dirty transform has only dirty transforms
 // below it, so marking stops at the first one already dirty: a bee moved every frame touches none
@@ -37,6 +37,11 @@ struct TransformPlace {
 struct TransformLink {
     uint32_t parent = 0;      // index of the parent's entry, kNoTransform at the root
     uint32_t generation = 1;  // changes each time the entry is freed
+};
+// The two together, 32 bytes on a boundary of their own: a move touches one line of the store.
+struct alignas(32) TransformSpot {
+    TransformPlace place;
+    TransformLink link;
 };
 // The rest of what the world matrix is made from.
 struct TransformNode {
@@ -63,10 +68,10 @@ class TransformStore {
     void Free(uint32_t index);
 
     TransformPlace& place(uint32_t index) {
-        return _blocks[index >> kBlockBits]->places[index & (kBlockSize - 1)];
+        return _blocks[index >> kBlockBits]->spots[index & (kBlockSize - 1)].place;
     }
     TransformLink& link(uint32_t index) {
-        return _blocks[index >> kBlockBits]->links[index & (kBlockSize - 1)];
+        return _blocks[index >> kBlockBits]->spots[index & (kBlockSize - 1)].link;
     }
     TransformNode& node(uint32_t index) {
         return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)];
@@ -79,16 +84,13 @@ class TransformStore {
     // call before it is inlined.
     [[gnu::always_inline]] void Prefetch(uint32_t index) const {
         if (index >= _size) return;
-        const Block& b = *_blocks[index >> kBlockBits];
-        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
-        __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
+        __builtin_prefetch(&_blocks[index >> kBlockBits]->spots[index & (kBlockSize - 1)], 1);
     }
     // The same, with the rotation and scale as well: for a turn.
     [[gnu::always_inline]] void PrefetchTurn(uint32_t index) const {
         if (index >= _size) return;
         const Block& b = *_blocks[index >> kBlockBits];
-        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
-        __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
+        __builtin_prefetch(&b.spots[index & (kBlockSize - 1)], 1);
         __builtin_prefetch(&b.nodes[index & (kBlockSize - 1)], 1);
     }
     // Whether (index, generation) still names a living transform.
@@ -133,6 +135,24 @@ class TransformStore {
     // Marks the transform and everything below it out of date.
     void MarkDirty(uint32_t index);
 
+    // The transform's placement read and written through the store alone (Transform's own
+    // accessors come here): whoever holds only the index (a tween) never touches the object.
+    Vec3 Position(uint32_t index);
+    void SetPosition(uint32_t index, const Vec3& worldPosition);
+    void SetLocalPosition(uint32_t index, const Vec3& p) {
+        place(index).localPosition = p;
+        MarkDirty(index);
+    }
+    void SetRotation(uint32_t index, const Quat& worldRotation);
+    void SetLocalRotation(uint32_t index, const Quat& q) {
+        node(index).localRotation = glm::normalize(q);
+        MarkDirty(index);
+    }
+    void SetLocalScale(uint32_t index, const Vec3& s) {
+        node(index).localScale = s;
+        MarkDirty(index);
+    }
+
     // Hangs the entry under another (kNoTransform: at the root).
     void SetParent(uint32_t index, uint32_t parent) {
         link(index).parent = parent;
@@ -148,8 +168,7 @@ class TransformStore {
 
   private:
     struct Block {
-        TransformPlace places[kBlockSize];
-        TransformLink links[kBlockSize];
+        TransformSpot spots[kBlockSize];
         TransformNode nodes[kBlockSize];
         Mat4 world[kBlockSize];
         Mat4 inverse[kBlockSize];

@@ -106,30 +106,32 @@ void TweenService::Capture(uint32_t index, Object* o) {
         r.from = Vec4(_slots.Get(_handle[index])->get(o), 0, 0);
         return;
     }
-    Transform& tr = static_cast<GameObject*>(o)->transform();
+    // Through the target's entry in the store: the object itself lies all over memory.
+    detail::TransformStore& store = detail::TransformStore::Get();
+    const uint32_t n = r.node;
     switch (r.kind) {
         case Kind::Move:
-            r.from = Vec4(tr.position(), 0);
+            r.from = Vec4(store.Position(n), 0);
             break;
         case Kind::LocalMove:
-            r.from = Vec4(tr.localPosition(), 0);
+            r.from = Vec4(store.place(n).localPosition, 0);
             break;
         case Kind::Scale:
         case Kind::ShakeScale:
-            r.from = Vec4(tr.localScale(), 0);
+            r.from = Vec4(store.node(n).localScale, 0);
             break;
         case Kind::Rotate:
-            r.from = FromQuat(tr.rotation());
+            r.from = FromQuat(store.WorldRotation(n));
             break;
         case Kind::LocalRotate:
         case Kind::ShakeRotation:
-            r.from = FromQuat(tr.localRotation());
+            r.from = FromQuat(store.node(n).localRotation);
             break;
         case Kind::LookAt: {
-            const Quat start = tr.rotation();
+            const Quat start = store.WorldRotation(n);
             r.from = FromQuat(start);
             // The same turn as Transform::LookAt, fixed now.
-            Vec3 dir = Vec3(r.to) - tr.position();
+            Vec3 dir = Vec3(r.to) - store.Position(n);
             if (glm::length(dir) < 1e-6f) {
                 r.to = r.from;
                 break;
@@ -182,41 +184,43 @@ void TweenService::Apply(uint32_t index, Object* o, float e) {
         _slots.Get(_handle[index])->set(o, snap ? Snap(v) : v);
         return;
     }
-    Transform& tr = static_cast<GameObject*>(o)->transform();
+    // Through the target's entry in the store: the object itself lies all over memory.
+    detail::TransformStore& store = detail::TransformStore::Get();
+    const uint32_t n = r.node;
     // Each value is written from where it was computed: a copy through the stack on the way
     // (as a conditional expression makes) costs a stalled load per tween.
     switch (r.kind) {
         case Kind::Move: {
             Vec3 v = Lerp3(r.from, r.to, e);
             if (snap) v = Snap(v);
-            tr.SetPosition(v);
+            store.SetPosition(n, v);
             break;
         }
         case Kind::LocalMove: {
             Vec3 v = Lerp3(r.from, r.to, e);
             if (snap) v = Snap(v);
-            tr.SetLocalPosition(v);
+            store.SetLocalPosition(n, v);
             break;
         }
         case Kind::Scale: {
             Vec3 v = Lerp3(r.from, r.to, e);
             if (snap) v = Snap(v);
-            tr.SetLocalScale(v);
+            store.SetLocalScale(n, v);
             break;
         }
         case Kind::Rotate:
         case Kind::LookAt:
-            tr.SetRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
+            store.SetRotation(n, glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
             break;
         case Kind::LocalRotate:
-            tr.SetLocalRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
+            store.SetLocalRotation(n, glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
             break;
         case Kind::ShakeRotation:
-            tr.SetLocalRotation(ToQuat(r.from) * QuatFromEuler(ShakeOffset(index, e)));
+            store.SetLocalRotation(n, ToQuat(r.from) * QuatFromEuler(ShakeOffset(index, e)));
             break;
         case Kind::ShakeScale: {
             const Vec3 v = Vec3(r.from) + ShakeOffset(index, e);
-            tr.SetLocalScale(snap ? Snap(v) : v);
+            store.SetLocalScale(n, snap ? Snap(v) : v);
             break;
         }
         default:
@@ -232,30 +236,32 @@ void TweenService::ApplyEnd(uint32_t index, Object* o) {
         _slots.Get(_handle[index])->set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
         return;
     }
-    Transform& tr = static_cast<GameObject*>(o)->transform();
+    // Through the target's entry in the store: the object itself lies all over memory.
+    detail::TransformStore& store = detail::TransformStore::Get();
+    const uint32_t n = r.node;
     switch (r.kind) {
         case Kind::Move:
-            tr.SetPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to));
+            store.SetPosition(n, snap ? Snap(Vec3(r.to)) : Vec3(r.to));
             break;
         case Kind::LocalMove:
-            tr.SetLocalPosition(snap ? Snap(Vec3(r.to)) : Vec3(r.to));
+            store.SetLocalPosition(n, snap ? Snap(Vec3(r.to)) : Vec3(r.to));
             break;
         case Kind::Scale:
-            tr.SetLocalScale(snap ? Snap(Vec3(r.to)) : Vec3(r.to));
+            store.SetLocalScale(n, snap ? Snap(Vec3(r.to)) : Vec3(r.to));
             break;
         case Kind::Rotate:
         case Kind::LookAt:
-            tr.SetRotation(ToQuat(r.to));
+            store.SetRotation(n, ToQuat(r.to));
             break;
         case Kind::LocalRotate:
-            tr.SetLocalRotation(ToQuat(r.to));
+            store.SetLocalRotation(n, ToQuat(r.to));
             break;
         // A shake ends on its origin exactly, not on the last swing's remains.
         case Kind::ShakeRotation:
-            tr.SetLocalRotation(ToQuat(r.from));
+            store.SetLocalRotation(n, ToQuat(r.from));
             break;
         case Kind::ShakeScale:
-            tr.SetLocalScale(Vec3(r.from));
+            store.SetLocalScale(n, Vec3(r.from));
             break;
         default:
             break;
