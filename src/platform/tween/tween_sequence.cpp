@@ -146,6 +146,8 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                     _slots.Prefetch(a.current);
                     _sequenceSlots.Prefetch(a.handle);
                     detail::g_objectRegistry.Prefetch(a.target.index);
+                } else if (a.member.kind == Kind::Interval) {
+                    detail::g_objectRegistry.Prefetch(a.target.index);  // a pause checks its object
                 }
             }
             const SequenceRecord& s = sequences[r];

@@ -271,8 +271,11 @@ void TweenService::Sweep(float dt, bool advance) {
     size_t block = kLaneBlock;                 // shrinks where lane tweens come mixed with others
     size_t joinFirst = SIZE_MAX, joinEnd = 0;  // where tweens joined the lane in this sweep
     // The targets of the tweens a few busy places ahead are asked for before their turn: they
-    // lie all over the transform store. ahead: where the next one is looked for.
-    size_t ahead = 0;
+    // lie all over the transform store. It takes two steps, as the busy tweens lie far apart
+    // among a crowd of sequence members: first their records, kTweensAhead busy places further
+    // on, then, once those have come, what the records name. far and ahead: where the next of
+    // each is looked for.
+    size_t ahead = 0, far = 0;
     bool primed = false;
     for (;;) {
         const Record* tweens = _tweens.data();
@@ -280,6 +283,15 @@ void TweenService::Sweep(float dt, bool advance) {
         const uint8_t* on = _lane.on.data();
         const uint8_t* idle = _idle.data();
         const auto askAhead = [&] {
+            far = NextBusy(idle, std::max(far, ahead), n);
+            if (far < n) {
+                const char* record = reinterpret_cast<const char*>(tweens + far);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + sizeof(Record) - 1);
+                __builtin_prefetch(elapsed + far, 1);
+                __builtin_prefetch(_handle.data() + far);
+                ++far;
+            }
             ahead = NextBusy(idle, ahead, n);
             if (ahead >= n) return;
             const Record& a = tweens[ahead];
@@ -290,6 +302,10 @@ void TweenService::Sweep(float dt, bool advance) {
             ++ahead;
         };
         if (!primed) {
+            for (size_t k = 0; k < kTweensAhead; ++k) {
+                far = NextBusy(idle, far, n);
+                if (far < n) ++far;
+            }
             for (size_t k = 0; k < kTweensAhead; ++k) askAhead();
             primed = true;
         }
