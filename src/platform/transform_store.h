@@ -19,9 +19,10 @@ class Transform;
 
 namespace detail {
 
-// A transform's entry is kept in arrays side by side, split by who reads what: a moving object (a
-// bee on its way, a tween) reads and writes its position and checks its link, both in one line,
-// and never needs the line with its rotation and scale.
+// A transform's entry is kept in three arrays side by side, split by who reads what: a moving
+// object (a bee on its way, a tween) reads and writes its position and checks its link, and never
+// needs the line with its rotation and scale. The positions stay 16 bytes apart, four to a line:
+// the tweens' plain lane writes them eight at a time.
 //
 // The local position and the dirty flags, 16 bytes. A dirty transform has only dirty transforms
 // below it, so marking stops at the first one already dirty: a bee moved every frame touches none
@@ -37,11 +38,6 @@ struct TransformPlace {
 struct TransformLink {
     uint32_t parent = 0;      // index of the parent's entry, kNoTransform at the root
     uint32_t generation = 1;  // changes each time the entry is freed
-};
-// The two together, 32 bytes on a boundary of their own: a move touches one line of the store.
-struct alignas(32) TransformSpot {
-    TransformPlace place;
-    TransformLink link;
 };
 // The rest of what the world matrix is made from.
 struct TransformNode {
@@ -68,10 +64,10 @@ class TransformStore {
     void Free(uint32_t index);
 
     TransformPlace& place(uint32_t index) {
-        return _blocks[index >> kBlockBits]->spots[index & (kBlockSize - 1)].place;
+        return _blocks[index >> kBlockBits]->places[index & (kBlockSize - 1)];
     }
     TransformLink& link(uint32_t index) {
-        return _blocks[index >> kBlockBits]->spots[index & (kBlockSize - 1)].link;
+        return _blocks[index >> kBlockBits]->links[index & (kBlockSize - 1)];
     }
     TransformNode& node(uint32_t index) {
         return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)];
@@ -84,13 +80,16 @@ class TransformStore {
     // call before it is inlined.
     [[gnu::always_inline]] void Prefetch(uint32_t index) const {
         if (index >= _size) return;
-        __builtin_prefetch(&_blocks[index >> kBlockBits]->spots[index & (kBlockSize - 1)], 1);
+        const Block& b = *_blocks[index >> kBlockBits];
+        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
     }
     // The same, with the rotation and scale as well: for a turn.
     [[gnu::always_inline]] void PrefetchTurn(uint32_t index) const {
         if (index >= _size) return;
         const Block& b = *_blocks[index >> kBlockBits];
-        __builtin_prefetch(&b.spots[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
         __builtin_prefetch(&b.nodes[index & (kBlockSize - 1)], 1);
     }
     // Whether (index, generation) still names a living transform.
@@ -168,7 +167,8 @@ class TransformStore {
 
   private:
     struct Block {
-        TransformSpot spots[kBlockSize];
+        TransformPlace places[kBlockSize];
+        TransformLink links[kBlockSize];
         TransformNode nodes[kBlockSize];
         Mat4 world[kBlockSize];
         Mat4 inverse[kBlockSize];

@@ -301,21 +301,11 @@ void TweenService::Sweep(float dt, bool advance) {
                 _slots.Prefetch(_handle[ahead].index);
             ++ahead;
         };
-        if (!primed) {
-            for (size_t k = 0; k < kTweensAhead; ++k) {
-                far = NextBusy(idle, far, n);
-                if (far < n) ++far;
-            }
-            for (size_t k = 0; k < kTweensAhead; ++k) askAhead();
-            primed = true;
-        }
         while (r < n) {
             if (idle[r]) {
                 r = NextBusy(idle, r + 1, n);
                 continue;
             }
-            if (ahead <= r) ahead = r + 1;
-            askAhead();
             if (on[r]) {
                 const size_t end = std::min({n, r + block, (r / kLaneBlock + 1) * kLaneBlock});
                 // A callback earlier in this pass freed or moved a transform: this block's
@@ -329,6 +319,19 @@ void TweenService::Sweep(float dt, bool advance) {
                     continue;
                 }
             }
+            // The lane reads its own storage in order: only the others ask ahead, from the first
+            // of them on.
+            if (!primed) {
+                far = ahead = r + 1;
+                for (size_t k = 0; k < kTweensAhead; ++k) {
+                    far = NextBusy(idle, far, n);
+                    if (far < n) ++far;
+                }
+                for (size_t k = 0; k < kTweensAhead; ++k) askAhead();
+                primed = true;
+            }
+            if (ahead <= r) ahead = r + 1;
+            askAhead();
             if (!PlayFast(store, tweens[r], elapsed[r], dt, kInSequence)) break;
             ++r;
         }
