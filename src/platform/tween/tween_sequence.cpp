@@ -121,7 +121,7 @@ void TweenService::ReleaseMember(uint32_t index) {
     s.flags &= static_cast<uint8_t>(~kHoldsMember);
 }
 
-static constexpr size_t kSequencesAhead = 32;
+static constexpr size_t kSequencesAhead = 64;
 
 void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     // As Sweep: one pass that plays each sequence and hands back the slots of those that ended,
