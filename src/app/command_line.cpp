@@ -320,7 +320,6 @@ int RunProgram(const std::vector<std::string>& args) {
     try {
         std::vector<std::string> unused;
         const std::vector<std::string> faults = DataCheck::Run(cl.dataDir, &unused);
-        for (const std::string& u : unused) Log::Warn(u + " (played anyway; check-data refuses it)");
         if (!faults.empty()) {
             Log::Error("the game's data in " + cl.dataDir + " cannot be played: " + faults.front() +
                        (faults.size() > 1
@@ -329,6 +328,8 @@ int RunProgram(const std::vector<std::string>& args) {
                             : std::string()));
             return 1;
         }
+        // Said only when the data plays: refused data gets its one line and nothing else.
+        for (const std::string& u : unused) Log::Warn(u + " (played anyway; check-data refuses it)");
     } catch (const std::bad_alloc&) {
         Log::Error("the game's data in " + cl.dataDir +
                    " cannot be played: there is not enough memory to load it");
