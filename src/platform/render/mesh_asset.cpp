@@ -146,6 +146,10 @@ MeshData MeshAsset::BuildParts(SegmentsOf segmentsOf) const {
     return CombineMeshes(parts);
 }
 
+Mat4 MeshAsset::PartTransform(size_t i) const {
+    return PartMatrix(*this, i);
+}
+
 float MeshAsset::OutlineError(int segments) const {
     float error = 0.0f;
     for (size_t i = 0; i < _parts.size(); ++i) {

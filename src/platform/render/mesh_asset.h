@@ -44,6 +44,8 @@ class MeshAsset : public DataAsset {
     // As Build(segments) with as few facets on each smaller part as keep it within the same
     // OutlineError(segments): a bee's head and wings need fewer than its body.
     MeshData BuildWithin(int segments) const;
+    // Where part i sits in the model: placed, turned and sized.
+    Mat4 PartTransform(size_t i) const;
 
     std::vector<MeshPrimitive> _parts;
     std::vector<Vec3> _positions;

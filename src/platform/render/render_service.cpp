@@ -23,6 +23,8 @@ namespace hive {
 
 namespace {
 constexpr size_t kParticleCapacity = 4096;
+// A model drawn traced is at most this many pixels in radius: a far bee, never one close up.
+constexpr float kTracedPixels = 16.0f;
 
 glm::vec4 ToVec4(Color c) {
     return glm::vec4(c.r, c.g, c.b, c.a);
@@ -61,6 +63,8 @@ void RenderService::SetContext(GlContext* context) {
     if (!_context) return;
     RendererOptions options;
     options.crowdCopies = _context->InstancesCostDraws();
+    // Where a thousand far bees cost a thousand draws' set-up, their triangles cost more still.
+    if (options.crowdCopies) options.tracedPixels = kTracedPixels;
     _renderer = std::make_unique<Renderer>(_context, options);
     _renderer->SetPartialFrames(_partialFrames);
     UploadAll();
@@ -98,11 +102,13 @@ bool RenderService::SaveScreenshot(const std::string& pngPath) const {
 
 // ---- meshes
 
-MeshHandle RenderService::AddMesh(const std::string& key, MeshData mesh, std::vector<SimplerMesh> simpler) {
+MeshHandle RenderService::AddMesh(const std::string& key, MeshData mesh, std::vector<SimplerMesh> simpler,
+                                  std::vector<TracedPart> traced) {
     const MeshHandle handle = static_cast<MeshHandle>(_meshes.size());
     CachedMesh cached;
     cached.data = std::move(mesh);
     cached.simpler = std::move(simpler);
+    cached.traced = std::move(traced);
     if (_renderer) Upload(cached);
     _meshes.push_back(std::move(cached));
     _meshKeys.emplace(key, handle);
@@ -117,6 +123,7 @@ void RenderService::Upload(CachedMesh& mesh) {
         _renderer->SetSimplerMesh(previous, s.id, s.error);
         previous = s.id;
     }
+    if (!mesh.traced.empty()) _renderer->SetTracedShape(mesh.id, mesh.traced);
 }
 
 void RenderService::UploadAll() {
@@ -136,6 +143,22 @@ constexpr int kSimplerSegments[] = {12, 10, 8, 6, 5, 4};
 
 // The simpler versions of a model whose facets at `segments` lie `error(segments)` inside
 // its outline; none for a model with no round part.
+// A model's parts as the renderer traces them; none when a part is neither a sphere nor a box
+// (the others keep their triangles everywhere).
+template <typename TransformOf, typename ColorOf>
+std::vector<TracedPart> TracedShape(const std::vector<MeshPrimitive>& parts, TransformOf transformOf,
+                                    ColorOf colorOf) {
+    std::vector<TracedPart> out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == MeshPrimitive::None) continue;
+        if (parts[i] != MeshPrimitive::Sphere && parts[i] != MeshPrimitive::Box) return {};
+        const Color c = colorOf(i);
+        out.push_back({parts[i] == MeshPrimitive::Box ? TracedPart::Shape::Box : TracedPart::Shape::Sphere,
+                       transformOf(i), glm::vec4(c.r, c.g, c.b, c.a)});
+    }
+    return out;
+}
+
 template <typename Build, typename Error>
 std::vector<RenderService::SimplerMesh> SimplerVersions(int segments, Build build, Error error) {
     std::vector<RenderService::SimplerMesh> out;
@@ -162,7 +185,9 @@ MeshHandle RenderService::PrimitiveMesh(MeshPrimitive primitive) {
     return AddMesh(key, MakePrimitive(primitive, kSegments),
                    SimplerVersions(
                        kSegments, [&](int n) { return MakePrimitive(primitive, n); },
-                       [&](int n) { return 0.5f * PrimitiveOutlineError(primitive, n); }));
+                       [&](int n) { return 0.5f * PrimitiveOutlineError(primitive, n); }),
+                   TracedShape(
+                       {primitive}, [](size_t) { return Mat4(1.0f); }, [](size_t) { return Color{}; }));
 }
 
 MeshHandle RenderService::AssetMesh(const MeshAsset& asset) {
@@ -173,7 +198,10 @@ MeshHandle RenderService::AssetMesh(const MeshAsset& asset) {
     return AddMesh(key, asset.Build(),
                    SimplerVersions(
                        std::clamp(asset._segments, 3, 64), [&](int n) { return asset.BuildWithin(n); },
-                       [&](int n) { return asset.OutlineError(n); }));
+                       [&](int n) { return asset.OutlineError(n); }),
+                   TracedShape(
+                       asset._parts, [&](size_t i) { return asset.PartTransform(i); },
+                       [&](size_t i) { return i < asset._colors.size() ? asset._colors[i] : Color{}; }));
 }
 
 MeshHandle RenderService::CustomMesh(const std::string& key, MeshData mesh) {

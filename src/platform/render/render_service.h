@@ -130,8 +130,10 @@ class RenderService : public EngineService {
         MeshData data;
         MeshId id = MeshId::None;
         std::vector<SimplerMesh> simpler;  // ever simpler
+        std::vector<TracedPart> traced;    // its true shapes, when it is made of spheres and boxes
     };
-    MeshHandle AddMesh(const std::string& key, MeshData mesh, std::vector<SimplerMesh> simpler = {});
+    MeshHandle AddMesh(const std::string& key, MeshData mesh, std::vector<SimplerMesh> simpler = {},
+                       std::vector<TracedPart> traced = {});
     void Upload(CachedMesh& mesh);
     void UploadAll();
     TextureId SpriteTexture(const std::string& name);

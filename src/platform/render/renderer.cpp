@@ -46,6 +46,7 @@ Renderer::Renderer(GlContext* context, const RendererOptions& options) : _impl(s
     r.context = context;
     r.outlinePixels = std::isfinite(options.outlinePixels) ? std::max(options.outlinePixels, 0.0f) : 0.0f;
     r.crowdCopies = options.crowdCopies;
+    r.tracedPixels = std::isfinite(options.tracedPixels) ? std::max(options.tracedPixels, 0.0f) : 0.0f;
     r.fonts.push_back(std::make_unique<LoadedFont>());
     r.fonts[0]->font.Load(options.fontPath);
     if (context && context->MakeCurrent()) {
@@ -79,6 +80,7 @@ Renderer::~Renderer() {
         r.ReleaseCopies(m);
     }
     if (r.meshCopiesProgram.id) glDeleteProgram(r.meshCopiesProgram.id);
+    if (r.tracedProgram.id) glDeleteProgram(r.tracedProgram.id);
     if (r.copiesUbo) glDeleteBuffers(1, &r.copiesUbo);
     for (GpuTexture& t : r.textures) glDeleteTextures(1, &t.id);
     for (auto& f : r.fonts) glDeleteTextures(1, &f->texture);
@@ -144,6 +146,20 @@ bool Renderer::Impl::BuildPrograms() {
             glGenBuffers(1, &copiesUbo);
         }
     }
+    if (ok && crowdCopies && tracedPixels > 0.0f) {
+        // Without it every model is drawn as triangles.
+        tracedProgram.id = gl::BuildProgram("traced", shaders::kTracedVertex, shaders::kTracedFragment);
+        const GLuint block =
+            tracedProgram.id ? glGetUniformBlockIndex(tracedProgram.id, "Instances") : GL_INVALID_INDEX;
+        if (block == GL_INVALID_INDEX) {
+            if (tracedProgram.id) glDeleteProgram(tracedProgram.id);
+            tracedProgram.id = 0;
+        } else {
+            tracedProgram.Lookup();
+            glUniformBlockBinding(tracedProgram.id, block, 0);
+        }
+    }
+    if (!tracedProgram.id) tracedPixels = 0.0f;
     return ok;
 }
 
@@ -267,6 +283,48 @@ void Renderer::SetSimplerMesh(MeshId mesh, MeshId simpler, float outlineError) {
         other != 0 && other <= r.meshes.size() && other != index && std::isfinite(outlineError);
     m.simpler = known ? other : 0;
     m.simplerError = known ? std::max(outlineError, 0.0f) : 0.0f;
+}
+
+void Renderer::SetTracedShape(MeshId mesh, const std::vector<TracedPart>& parts) {
+    Impl& r = *_impl;
+    const size_t index = static_cast<size_t>(mesh);
+    if (index == 0 || index > r.meshes.size() || !r.meshes[index - 1].vao) return;
+    r.meshes[index - 1].traced = 0;
+    // Each part is a draw of its own for every chunk of a crowd: a model of a few parts only.
+    if (!r.tracedPixels || parts.empty() || parts.size() > kMaxTracedParts) return;
+    // Per part the rows placing it, its tint and kind; and how far the model reaches from its
+    // origin, which decides where it is small enough on screen.
+    std::vector<glm::vec4> rows;
+    float radius = 0.0f;
+    for (const TracedPart& part : parts) {
+        const glm::mat4& m = part.transform;
+        const float det = glm::determinant(glm::mat3(m));
+        if (!std::isfinite(det) || std::abs(det) < 1e-12f) return;
+        for (int row = 0; row < 3; ++row) rows.emplace_back(m[0][row], m[1][row], m[2][row], m[3][row]);
+        rows.push_back(part.color);
+        const bool box = part.shape == TracedPart::Shape::Box;
+        rows.emplace_back(box ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+        const float x = glm::length(glm::vec3(m[0])), y = glm::length(glm::vec3(m[1])),
+                    z = glm::length(glm::vec3(m[2]));
+        const float reach = box ? 0.5f * std::sqrt(x * x + y * y + z * z) : 0.5f * std::max({x, y, z});
+        radius = std::max(radius, glm::length(glm::vec3(m[3])) + reach);
+    }
+    for (const glm::vec4& v : rows)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) return;
+    if (!std::isfinite(radius) || !(radius > 0.0f)) return;
+    // The traced version: a square, laid out as copies like any crowd's mesh.
+    MeshData square;
+    for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
+        square.vertices.push_back(
+            MeshVertex{glm::vec3(c, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f), glm::vec4(1.0f)});
+    square.indices = {0, 1, 2, 0, 2, 3};
+    const MeshId tracedId = CreateMesh(square);
+    GpuMesh& t = r.meshes[static_cast<size_t>(tracedId) - 1];
+    if (!t.vao || t.vertices.empty()) return;
+    t.isTraced = true;
+    t.tracedRadius = radius;
+    t.tracedParts = std::move(rows);
+    r.meshes[index - 1].traced = static_cast<size_t>(tracedId);
 }
 
 TextureId Renderer::CreateTexture(const Image& image) {

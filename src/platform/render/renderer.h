@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/render/font.h"
 #include "platform/render/gl_context.h"
@@ -25,6 +26,7 @@ struct RenderStats {
     int meshInstances = 0;
     int meshBatches = 0;
     int meshCopyDraws = 0;     // draws of crowds as copies (RendererOptions::crowdCopies)
+    int tracedInstances = 0;   // mesh instances drawn traced (RendererOptions::tracedPixels)
     int64_t meshVertices = 0;  // indices the mesh draws read, three a triangle, again for each instance
     int ribbonSegments = 0;
     int particles = 0;
@@ -40,6 +42,19 @@ struct RendererOptions {
     // one buffer, a few hundred a draw, instead of one instanced draw: for a GL where each
     // instance costs about a draw (GlContext::InstancesCostDraws). The picture is the same.
     bool crowdCopies = false;
+    // With crowdCopies, a model that knows its true shapes (Renderer::SetTracedShape) is drawn
+    // traced where its bounds are at most this many pixels in radius on screen: one square a
+    // copy, whose pixels find the spheres and boxes themselves. Two triangles a bee instead of
+    // hundreds, its outline true to the pixel. 0: never.
+    float tracedPixels = 0.0f;
+};
+
+// One part of a model in its true shape, for tracing: a sphere or a box one unit across,
+// placed in the model by `transform`, tinted by `color` (as a MeshAsset part).
+struct TracedPart {
+    enum class Shape { Sphere, Box } shape = Shape::Sphere;
+    glm::mat4 transform{1.0f};
+    glm::vec4 color{1.0f};
 };
 
 class Renderer {
@@ -61,6 +76,11 @@ class Renderer {
     // simpler one may have a simpler one of its own, with a larger error; None, or an unknown
     // id, takes the simpler version away.
     void SetSimplerMesh(MeshId mesh, MeshId simpler, float outlineError);
+    // The true shapes `mesh` approximates, for drawing it traced where it is small on screen
+    // (RendererOptions::tracedPixels). More than kMaxTracedParts parts, none, or a transform
+    // that cannot be undone leave the mesh drawn as triangles everywhere.
+    static constexpr size_t kMaxTracedParts = 8;
+    void SetTracedShape(MeshId mesh, const std::vector<TracedPart>& parts);
     TextureId CreateTexture(const Image& image);
     void DestroyTexture(TextureId texture);
     // The default font is loaded from the options; a font that fails to load logs an

@@ -34,7 +34,8 @@ void Renderer::Impl::GroupInstances(size_t from, size_t to) {
         while (end < to && drawn[order[end]] == mesh) ++end;
         MeshGroup group{k, end - k, mesh, -1};
         GpuMesh& gm = meshes[static_cast<size_t>(mesh) - 1];
-        if (crowdCopies && group.count >= kCrowd && !gm.vertices.empty()) {
+        // A traced model has no triangles of its own to draw: it always goes as copies.
+        if (crowdCopies && (group.count >= kCrowd || gm.isTraced) && !gm.vertices.empty()) {
             if (!gm.copiesVao) BuildCopies(gm);
             if (gm.copiesVao) {
                 group.firstChunk = static_cast<int>(copyData.size() / chunkFloats);

@@ -42,6 +42,14 @@ struct GpuMesh {
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
     GLuint copiesVao = 0, copiesVbo = 0, copiesIbo = 0;
+    // Drawn traced where small on screen: the id of its traced version (0: never). A traced
+    // version's own triangles are one square, drawn once for each part; it keeps how far its
+    // model reaches from its origin and, per part, five rows: three placing the unit shape in
+    // the model, its tint, its kind (x: 0 a sphere, 1 a box).
+    size_t traced = 0;  // id
+    bool isTraced = false;
+    float tracedRadius = 0.0f;
+    std::vector<glm::vec4> tracedParts;
 };
 
 // A run of the frame's sorted instances drawn with one mesh: instanced, or as copies in
@@ -66,6 +74,7 @@ struct Program {
     GLint viewProjection = -1, lightDirection = -1, lightColor = -1, ambient = -1;
     GLint screenSize = -1, texture = -1, alphaCutoff = -1;
     GLint source = -1, step = -1, brightness = -1, lift = -1;
+    GLint inverseViewProjection = -1, part = -1, kind = -1, tint = -1;
 
     void Lookup() {
         viewProjection = glGetUniformLocation(id, "uViewProjection");
@@ -79,6 +88,10 @@ struct Program {
         step = glGetUniformLocation(id, "uStep");
         brightness = glGetUniformLocation(id, "uBrightness");
         lift = glGetUniformLocation(id, "uLift");
+        inverseViewProjection = glGetUniformLocation(id, "uInverseViewProjection");
+        part = glGetUniformLocation(id, "uPart");
+        kind = glGetUniformLocation(id, "uKind");
+        tint = glGetUniformLocation(id, "uTint");
     }
 };
 
@@ -109,6 +122,7 @@ struct Renderer::Impl {
     bool gl = false;  // programs built and the context usable
     float outlinePixels = 0.5f;
     bool crowdCopies = false;
+    float tracedPixels = 0.0f;
     RenderStats stats;
 
     std::vector<render_detail::GpuMesh> meshes;                     // index = id - 1
@@ -116,6 +130,7 @@ struct Renderer::Impl {
     std::vector<std::unique_ptr<render_detail::LoadedFont>> fonts;  // index = FontId; 0 is the default
 
     render_detail::Program meshCopiesProgram;  // built only with crowdCopies
+    render_detail::Program tracedProgram;      // built only with crowdCopies and tracedPixels
     GLuint copiesUbo = 0;
     size_t copiesCapacity = 0, chunkFloats = 0;  // a chunk's floats, its start aligned for a uniform block
     render_detail::Program meshProgram, ribbonProgram, particleProgram, uiProgram, blurProgram,

@@ -30,6 +30,10 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
                      0.5f * static_cast<float>(size.x),
                  glm::length(glm::vec3(viewProjection[0][1], viewProjection[1][1], viewProjection[2][1])) *
                      0.5f * static_cast<float>(size.y));
+    // Traced squares need parallel rays: an orthographic camera's (no perspective row).
+    const bool tracing = tracedPixels > 0.0f && viewProjection[0][3] == 0.0f &&
+                         viewProjection[1][3] == 0.0f && viewProjection[2][3] == 0.0f &&
+                         viewProjection[3][3] == 1.0f;
     // Opaque first, grouped by the mesh drawn, keeping the submission order within a group.
     order.clear();
     drawn.resize(frame.meshes.size());
@@ -39,11 +43,24 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
         if (id == 0 || id > meshes.size() || !meshes[id - 1].vao) continue;
         order.push_back(i);
         drawn[i] = m.mesh;
-        if (!meshes[id - 1].simpler) continue;
+        const GpuMesh& gm = meshes[id - 1];
+        if (!gm.simpler && !(tracing && gm.traced)) continue;
         // Small on screen, a simpler version shows the same picture with fewer triangles.
         const float scale = std::max({glm::length(glm::vec3(m.world[0])), glm::length(glm::vec3(m.world[1])),
                                       glm::length(glm::vec3(m.world[2]))});
-        if (std::isfinite(scale)) drawn[i] = Simplest(m.mesh, scale * pixelsPerUnit);
+        if (!std::isfinite(scale)) continue;
+        if (tracing && gm.traced) {
+            // Smaller still, its true shapes traced, a square a part: a matrix that flattens the
+            // model has no ray into it and keeps its triangles.
+            const GpuMesh& t = meshes[gm.traced - 1];
+            const float det = glm::determinant(glm::mat3(m.world));
+            if (t.isTraced && t.vao && scale * t.tracedRadius * pixelsPerUnit <= tracedPixels &&
+                std::abs(det) > 1e-6f * scale * scale * scale) {
+                drawn[i] = static_cast<MeshId>(gm.traced);
+                continue;
+            }
+        }
+        drawn[i] = Simplest(m.mesh, scale * pixelsPerUnit);
     }
     auto transparent = [&](uint32_t i) { return frame.meshes[i].material.color.w < 0.999f; };
     // Ties go by submission index, which keeps the order of a stable sort without its buffer
@@ -98,13 +115,18 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
     const float lightLength = glm::length(light);
     light =
         lightLength > 0.0f && std::isfinite(lightLength) ? light / lightLength : glm::vec3(0.0f, -1.0f, 0.0f);
-    for (const Program* p : {&meshProgram, &meshCopiesProgram}) {
+    for (const Program* p : {&meshProgram, &meshCopiesProgram, &tracedProgram}) {
         if (!p->id) continue;
         glUseProgram(p->id);
         glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
         glUniform3fv(p->lightDirection, 1, &light[0]);
         glUniform3fv(p->lightColor, 1, &frame.light.color[0]);
         glUniform3fv(p->ambient, 1, &frame.light.ambient[0]);
+    }
+    if (tracing) {
+        const glm::mat4 inverse = glm::inverse(viewProjection);
+        glUseProgram(tracedProgram.id);
+        glUniformMatrix4fv(tracedProgram.inverseViewProjection, 1, GL_FALSE, &inverse[0][0]);
     }
     auto drawRange = [&](size_t from, size_t to) {
         if (from >= to) return;
@@ -115,10 +137,30 @@ void Renderer::Impl::DrawMeshes(const RenderFrame& frame, const glm::mat4& viewP
         for (size_t g = from; g < to; ++g) {
             const MeshGroup& group = groups[g];
             const GpuMesh& gm = meshes[static_cast<size_t>(group.mesh) - 1];
-            const GLuint wanted = group.firstChunk >= 0 ? meshCopiesProgram.id : meshProgram.id;
+            const GLuint wanted = gm.isTraced             ? tracedProgram.id
+                                  : group.firstChunk >= 0 ? meshCopiesProgram.id
+                                                          : meshProgram.id;
             if (wanted != program) glUseProgram(program = wanted);
             ++stats.meshBatches;
             stats.meshVertices += static_cast<int64_t>(gm.indexCount) * static_cast<int64_t>(group.count);
+            if (gm.isTraced) {
+                // A part at a time, its square facing the camera whichever way the model is
+                // turned or mirrored.
+                if (group.firstChunk < 0) continue;
+                glDisable(GL_CULL_FACE);
+                for (size_t p = 0; p + 5 <= gm.tracedParts.size(); p += 5) {
+                    glUniform4fv(tracedProgram.part, 3, &gm.tracedParts[p][0]);
+                    glUniform4fv(tracedProgram.tint, 1, &gm.tracedParts[p + 3][0]);
+                    glUniform1f(tracedProgram.kind, gm.tracedParts[p + 4].x);
+                    DrawCopies(group);
+                }
+                glEnable(GL_CULL_FACE);
+                stats.meshVertices += static_cast<int64_t>(gm.indexCount) *
+                                      static_cast<int64_t>(group.count) *
+                                      static_cast<int64_t>(gm.tracedParts.size() / 5 - 1);
+                stats.tracedInstances += static_cast<int>(group.count);
+                continue;
+            }
             if (group.firstChunk >= 0) {
                 DrawCopies(group);
                 continue;

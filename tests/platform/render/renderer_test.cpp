@@ -197,6 +197,99 @@ TEST_F(RendererTest, CrowdsDrawnAsCopiesLookAsTheyDoInstanced) {
     EXPECT_EQ(copied.meshVertices, plain.meshVertices);
 }
 
+// A bee-like model of spheres and boxes: its triangles (round parts of many facets, close to
+// the true shapes) and its parts for tracing.
+struct TracedModel {
+    MeshData mesh;
+    std::vector<TracedPart> parts;
+    std::vector<MeshData> shapes;
+
+    void Add(TracedPart::Shape shape, glm::vec3 at, glm::vec3 turn, glm::vec3 size, glm::vec4 color) {
+        glm::mat4 m =
+            glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(EulerDegrees(turn.x, turn.y, turn.z));
+        parts.push_back({shape, glm::scale(m, size), color});
+    }
+    TracedModel() {
+        const glm::vec4 yellow(1, 0.82f, 0.23f, 1), brown(0.23f, 0.16f, 0.1f, 1), white(1, 1, 1, 1);
+        using S = TracedPart::Shape;
+        Add(S::Sphere, {0, 0, 0}, {0, 0, 0}, {0.45f, 0.4f, 0.625f}, yellow);
+        Add(S::Box, {0, 0, -0.075f}, {0, 0, 0}, {0.463f, 0.1f, 0.088f}, brown);
+        Add(S::Sphere, {0, 0.025f, 0.338f}, {0, 0, 0}, {0.25f, 0.25f, 0.25f}, brown);
+        Add(S::Sphere, {-0.25f, 0.213f, -0.02f}, {0, 0, 20}, {0.375f, 0.04f, 0.25f}, white);
+        Add(S::Sphere, {0.25f, 0.213f, -0.02f}, {0, 0, -20}, {0.375f, 0.04f, 0.25f}, white);
+        std::vector<MeshPart> pieces;
+        for (const TracedPart& p : parts)
+            shapes.push_back(p.shape == S::Box ? MakeBox() : MakeSphere(0.5f, 48, 24));
+        for (size_t i = 0; i < parts.size(); ++i)
+            pieces.push_back({&shapes[i], parts[i].transform, parts[i].color});
+        mesh = CombineMeshes(pieces);
+    }
+};
+
+TEST_F(RendererTest, SmallOnScreenAModelIsTracedWithThePictureOfItsMeshAndCloseUpItIsNot) {
+    RendererOptions options;
+    options.crowdCopies = true;
+    options.tracedPixels = 16.0f;
+    Renderer traced(context.get(), options);
+    ASSERT_TRUE(traced.drawing());
+    const TracedModel model;
+    const MeshId plain = renderer->CreateMesh(model.mesh), bee = traced.CreateMesh(model.mesh);
+    traced.SetTracedShape(bee, model.parts);
+    auto frameOf = [](MeshId mesh, float scale) {
+        RenderFrame frame;
+        frame.camera = TopDown(5.0f);
+        frame.camera.rotation = EulerDegrees(60, 20, 0);
+        frame.camera.position = glm::vec3(0, 17.3f, -10);
+        frame.clearColor = glm::vec4(0.1f, 0.2f, 0.3f, 1);
+        // Turned every way, some squashed, some tinted or glowing, two touching.
+        for (int i = 0; i < 24; ++i) {
+            const glm::vec3 at(static_cast<float>(i % 4) * 1.5f - 2.25f, 0.0f,
+                               static_cast<float>(i / 4) * 1.4f - 3.5f + (i == 23 ? -0.9f : 0.0f));
+            glm::mat4 world = At(at) * glm::mat4_cast(EulerDegrees(static_cast<float>(i % 3 - 1) * 25.0f,
+                                                                   37.0f * static_cast<float>(i), 0.0f));
+            world = glm::scale(world, glm::vec3(scale, scale * (i % 5 == 0 ? 0.8f : 1.0f), scale));
+            frame.AddMesh(mesh, world,
+                          Material{{1, i % 3 == 0 ? 0.6f : 1.0f, 1, 1}, i % 7 == 0 ? 0.5f : 0.0f});
+        }
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        float scale;
+        int traced;
+    };
+    // The model reaches about 0.55 units from its centre; 24 pixels a unit here.
+    for (const Case& c : {Case{"far", 0.9f, 24}, Case{"close up", 2.0f, 0}}) {
+        SCOPED_TRACE(c.what);
+        Image mesh = RenderAndRead(frameOf(plain, c.scale));
+        traced.Render(frameOf(bee, c.scale));
+        Image shot;
+        ASSERT_TRUE(traced.ReadPixels(shot));
+        EXPECT_EQ(traced.stats().tracedInstances, c.traced);
+        if (!c.traced) {
+            EXPECT_EQ(DifferentPixels(mesh, shot), 0);
+            continue;
+        }
+        EXPECT_EQ(traced.stats().meshVertices, 24 * 6 * 5) << "a square a part";
+        // The bees' pixels, and how many of them differ by more than a golden allows.
+        int covered = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if (!Near(Pixel(mesh, x, y), {26, 51, 77}, 2)) ++covered;
+        const test::ImageDifference d = test::CompareImages(mesh, shot, 12);
+        EXPECT_GT(covered, 24 * 60);
+        // About one in a hundred differs at this size (the traced ones are lit a pixel at a time).
+        EXPECT_LT(d.shareOverTolerance * shot.width * shot.height, 0.03 * covered);
+    }
+    // A part that cannot be undone (flat) leaves the model drawn as triangles.
+    std::vector<TracedPart> flat = model.parts;
+    flat[1].transform = glm::scale(flat[1].transform, glm::vec3(1, 0, 1));
+    const MeshId other = traced.CreateMesh(model.mesh);
+    traced.SetTracedShape(other, flat);
+    traced.Render(frameOf(other, 0.9f));
+    EXPECT_EQ(traced.stats().tracedInstances, 0);
+}
+
 TEST_F(RendererTest, StaleAndUnknownMeshIdsDrawNothing) {
     MeshId box = renderer->CreateMesh(MakeBox());
     renderer->DestroyMesh(box);
