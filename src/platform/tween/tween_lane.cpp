@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -20,12 +21,18 @@ namespace hive {
 
 void TweenService::Lane::Reserve(size_t n) {
     on.reserve(n);
-    blocks.reserve((n + kLaneBlock - 1) / kLaneBlock);
-    while (blocks.size() * kLaneBlock < n) blocks.push_back(std::unique_ptr<Block>(new Block));
+    groups.reserve((n + kWidth - 1) / kWidth);
+    run.reserve((n + kWidth - 1) / kWidth);
+    place.reserve((n + kWidth - 1) / kWidth * kWidth);
 }
 
 void TweenService::Lane::Fit(size_t n) {
-    while (blocks.size() * kLaneBlock < n) blocks.push_back(std::unique_ptr<Block>(new Block));
+    const size_t g = (n + kWidth - 1) / kWidth;
+    if (groups.size() < g) {
+        groups.resize(g);
+        run.resize(g, 0);
+        place.resize(g * kWidth, nullptr);
+    }
     on.resize(n, 0);
 }
 
@@ -35,7 +42,23 @@ void TweenService::Lane::Move(size_t to, size_t from) {
     Group& a = group(to);
     const Group& b = group(from);
     for (size_t f = 0; f < Group::kFields; ++f) a.field[f][to % kWidth] = b.field[f][from % kWidth];
-    a.place[to % kWidth] = b.place[from % kWidth];
+    SetPlace(to, place[from]);
+}
+
+void TweenService::Lane::SetPlace(size_t i, detail::TransformPlace* p) {
+    place[i] = p;
+    // Compared as addresses: the eight may lie in different blocks of the store.
+    const size_t g = i / kWidth;
+    detail::TransformPlace* const* eight = place.data() + g * kWidth;
+    constexpr uintptr_t kSize = sizeof(detail::TransformPlace);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(eight[0]);
+    bool up = first != 0, down = first != 0;
+    for (size_t k = 1; k < kWidth; ++k) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(eight[k]);
+        up &= at == first + k * kSize;
+        down &= at == first - k * kSize;
+    }
+    run[g] = up ? first : down ? (first - (kWidth - 1) * kSize) | Group::kRunDown : 0;
 }
 
 void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t end) {
@@ -63,7 +86,7 @@ void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t 
         q.field[Lane::Group::kDeltaY][l] = t.to.y - t.from.y;
         q.field[Lane::Group::kDeltaZ][l] = t.to.z - t.from.z;
         q.field[Lane::Group::kInvDuration][l] = t.invDuration;
-        q.place[l] = &store.place(t.node);
+        _lane.SetPlace(index, &store.place(t.node));
     }
 }
 
@@ -120,6 +143,7 @@ struct LaneRun {
 };
 
 using LaneGroup = detail::TweenLaneGroup;
+using detail::TransformPlace;
 
 Lanes LaneField(const LaneGroup& g, LaneGroup::Field f, size_t half) {
     Lanes v;
@@ -127,7 +151,7 @@ Lanes LaneField(const LaneGroup& g, LaneGroup::Field f, size_t half) {
     return v;
 }
 
-unsigned CleanPlaces(detail::TransformPlace* const* place, size_t n) {
+unsigned CleanPlaces(TransformPlace* const* place, size_t n) {
     unsigned clean = 0;
     for (size_t k = 0; k < n; ++k) clean |= place[k]->dirty ? 0u : 1u << k;
     return clean;
@@ -135,10 +159,10 @@ unsigned CleanPlaces(detail::TransformPlace* const* place, size_t n) {
 
 // Four at a time from the half `half` of the group g, up to count tweens: checked (all four in
 // the lane and none near its end), worked out as PlayFast would (the same operations in the
-// same order, so the same bits) and written to the places in start order. elapsed and on start
-// at the first of them.
-LaneRun PlayFours(const LaneGroup* g, size_t half, size_t count, float* elapsed, const uint8_t* on,
-                  float dt) {
+// same order, so the same bits) and written to the places in start order. elapsed, on and
+// place start at the first of them.
+LaneRun PlayFours(const LaneGroup* g, size_t half, TransformPlace* const* place, size_t count, float* elapsed,
+                  const uint8_t* on, float dt) {
     const Lanes ones = {1.0f, 1.0f, 1.0f, 1.0f};
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -157,11 +181,10 @@ LaneRun PlayFours(const LaneGroup* g, size_t half, size_t count, float* elapsed,
         const Lanes z = LaneField(*g, LaneGroup::kFromZ, half) + LaneField(*g, LaneGroup::kDeltaZ, half) * e;
         const Lanes lo = Interleave(x, y, false);  // x0 y0 x1 y1
         const Lanes hi = Interleave(x, y, true);   // x2 y2 x3 y3
-        detail::TransformPlace* const* place = g->place + 4 * half;
-        detail::TransformPlace* p0 = place[0];
-        detail::TransformPlace* p1 = place[1];
-        detail::TransformPlace* p2 = place[2];
-        detail::TransformPlace* p3 = place[3];
+        TransformPlace* p0 = place[i];
+        TransformPlace* p1 = place[i + 1];
+        TransformPlace* p2 = place[i + 2];
+        TransformPlace* p3 = place[i + 3];
         const unsigned dirty = p0->dirty & p1->dirty & p2->dirty & p3->dirty;
         std::memcpy(&p0->localPosition, &lo, 8);
         p0->localPosition.z = z[0];
@@ -174,34 +197,35 @@ LaneRun PlayFours(const LaneGroup* g, size_t half, size_t count, float* elapsed,
         if (half) ++g;
         half ^= 1;
         if (!dirty) [[unlikely]]
-            return {i + 4, CleanPlaces(place, 4)};
+            return {i + 4, CleanPlaces(place + i, 4)};
     }
     return {i, 0};
 }
 
 #if defined(HIVE_LANE_WIDE)
 // A place's flags word, as its bits.
-int Flags(const detail::TransformPlace* p) {
+int Flags(const TransformPlace* p) {
     int bits;
     std::memcpy(&bits, &p->dirty, sizeof bits);
     return bits;
 }
 
 // As PlayFours, eight at a time from the start of the group g, on machines with wide registers.
-[[gnu::target("avx")]] LaneRun PlayEights(const LaneGroup* g, size_t count, float* elapsed, const uint8_t* on,
-                                          float dt) {
+// run starts at g's run, place at the first tween's place.
+[[gnu::target("avx")]] LaneRun PlayEights(const LaneGroup* g, const uintptr_t* run,
+                                          TransformPlace* const* place, size_t count, float* elapsed,
+                                          const uint8_t* on, float dt) {
     const __m256 step = _mm256_set1_ps(dt);
     const __m256 ones = _mm256_set1_ps(1.0f);
     const __m256 end = _mm256_set1_ps(LaneGroup::kEnd);
     size_t i = 0;
-    for (; i + 8 <= count; i += 8, ++g) {
+    for (; i + 8 <= count; i += 8, ++g, ++run) {
         uint64_t lane;
         std::memcpy(&lane, on + i, sizeof lane);
         const __m256 t = _mm256_add_ps(_mm256_loadu_ps(elapsed + i), step);
         const __m256 p = _mm256_mul_ps(t, _mm256_load_ps(g->field[LaneGroup::kInvDuration]));
         if (lane != 0x0101010101010101u || _mm256_movemask_ps(_mm256_cmp_ps(p, end, _CMP_LT_OQ)) != 0xFF)
             break;
-        _mm256_storeu_ps(elapsed + i, t);
         const __m256 u = _mm256_sub_ps(ones, p);
         const __m256 e = _mm256_sub_ps(ones, _mm256_mul_ps(u, u));
         const __m256 x = _mm256_add_ps(_mm256_load_ps(g->field[LaneGroup::kFromX]),
@@ -210,15 +234,55 @@ int Flags(const detail::TransformPlace* p) {
                                        _mm256_mul_ps(_mm256_load_ps(g->field[LaneGroup::kDeltaY]), e));
         const __m256 z = _mm256_add_ps(_mm256_load_ps(g->field[LaneGroup::kFromZ]),
                                        _mm256_mul_ps(_mm256_load_ps(g->field[LaneGroup::kDeltaZ]), e));
-        detail::TransformPlace* const* place = g->place;
-        detail::TransformPlace* p0 = place[0];
-        detail::TransformPlace* p1 = place[1];
-        detail::TransformPlace* p2 = place[2];
-        detail::TransformPlace* p3 = place[3];
-        detail::TransformPlace* p4 = place[4];
-        detail::TransformPlace* p5 = place[5];
-        detail::TransformPlace* p6 = place[6];
-        detail::TransformPlace* p7 = place[7];
+        const __m256 xyLo = _mm256_unpacklo_ps(x, y);  // x0 y0 x1 y1 | x4 y4 x5 y5
+        const __m256 xyHi = _mm256_unpackhi_ps(x, y);  // x2 y2 x3 y3 | x6 y6 x7 y7
+        if (const uintptr_t side = *run) [[likely]] {
+            // Eight places side by side, two to a register: read for their flags words, which
+            // go back as they stand.
+            float* q = reinterpret_cast<float*>(side & ~LaneGroup::kRunDown);
+            const __m256 o01 = _mm256_loadu_ps(q), o23 = _mm256_loadu_ps(q + 8),
+                         o45 = _mm256_loadu_ps(q + 16), o67 = _mm256_loadu_ps(q + 24);
+            // A place is dirty while its flag is 1, as it is set; one found otherwise goes the
+            // careful way below, which reads the flags as they are.
+            const __m256i dirtyBits = _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 0, 1);
+            const bool dirty = _mm256_testc_si256(
+                _mm256_castps_si256(_mm256_and_ps(_mm256_and_ps(o01, o23), _mm256_and_ps(o45, o67))),
+                dirtyBits);
+            const __m256 zzLo = _mm256_unpacklo_ps(z, z);           // z0 z0 z1 z1 | z4 z4 z5 z5
+            const __m256 zzHi = _mm256_unpackhi_ps(z, z);           // z2 z2 z3 z3 | z6 z6 z7 z7
+            const __m256 r0 = _mm256_shuffle_ps(xyLo, zzLo, 0x44);  // x0 y0 z0 z0 | x4 y4 z4 z4
+            const __m256 r1 = _mm256_shuffle_ps(xyLo, zzLo, 0xEE);  // 1 | 5
+            const __m256 r2 = _mm256_shuffle_ps(xyHi, zzHi, 0x44);  // 2 | 6
+            const __m256 r3 = _mm256_shuffle_ps(xyHi, zzHi, 0xEE);  // 3 | 7
+            __m256 a01, a23, a45, a67;                              // the eight in the order they lie
+            if (side & LaneGroup::kRunDown) {
+                a01 = _mm256_permute2f128_ps(r3, r2, 0x31);  // 7 | 6
+                a23 = _mm256_permute2f128_ps(r1, r0, 0x31);
+                a45 = _mm256_permute2f128_ps(r3, r2, 0x20);
+                a67 = _mm256_permute2f128_ps(r1, r0, 0x20);  // 1 | 0
+            } else {
+                a01 = _mm256_permute2f128_ps(r0, r1, 0x20);  // 0 | 1
+                a23 = _mm256_permute2f128_ps(r2, r3, 0x20);
+                a45 = _mm256_permute2f128_ps(r0, r1, 0x31);
+                a67 = _mm256_permute2f128_ps(r2, r3, 0x31);  // 6 | 7
+            }
+            _mm256_storeu_ps(q, _mm256_blend_ps(a01, o01, 0x88));
+            _mm256_storeu_ps(q + 8, _mm256_blend_ps(a23, o23, 0x88));
+            _mm256_storeu_ps(q + 16, _mm256_blend_ps(a45, o45, 0x88));
+            _mm256_storeu_ps(q + 24, _mm256_blend_ps(a67, o67, 0x88));
+            _mm256_storeu_ps(elapsed + i, t);
+            if (!dirty) [[unlikely]]
+                return {i + 8, CleanPlaces(place + i, 8)};
+            continue;
+        }
+        TransformPlace* p0 = place[i];
+        TransformPlace* p1 = place[i + 1];
+        TransformPlace* p2 = place[i + 2];
+        TransformPlace* p3 = place[i + 3];
+        TransformPlace* p4 = place[i + 4];
+        TransformPlace* p5 = place[i + 5];
+        TransformPlace* p6 = place[i + 6];
+        TransformPlace* p7 = place[i + 7];
         // Each place goes back whole, its flags word as it stands: one store a tween.
         const __m128i w0 = _mm_setr_epi32(Flags(p0), Flags(p1), Flags(p2), Flags(p3));
         const __m128i w4 = _mm_setr_epi32(Flags(p4), Flags(p5), Flags(p6), Flags(p7));
@@ -227,8 +291,6 @@ int Flags(const detail::TransformPlace* p) {
                                                            _mm_cmpeq_epi32(_mm_and_si128(w4, low), none)));
         const __m256 w =
             _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(w0)), _mm_castsi128_ps(w4), 1);
-        const __m256 xyLo = _mm256_unpacklo_ps(x, y);  // x0 y0 x1 y1 | x4 y4 x5 y5
-        const __m256 xyHi = _mm256_unpackhi_ps(x, y);  // x2 y2 x3 y3 | x6 y6 x7 y7
         const __m256 zwLo = _mm256_unpacklo_ps(z, w);  // z0 w0 z1 w1 | z4 w4 z5 w5
         const __m256 zwHi = _mm256_unpackhi_ps(z, w);
         const __m256 r0 = _mm256_shuffle_ps(xyLo, zwLo, 0x44);  // x0 y0 z0 w0 | x4 y4 z4 w4
@@ -243,8 +305,9 @@ int Flags(const detail::TransformPlace* p) {
         _mm_storeu_ps(reinterpret_cast<float*>(p5), _mm256_extractf128_ps(r1, 1));
         _mm_storeu_ps(reinterpret_cast<float*>(p6), _mm256_extractf128_ps(r2, 1));
         _mm_storeu_ps(reinterpret_cast<float*>(p7), _mm256_extractf128_ps(r3, 1));
+        _mm256_storeu_ps(elapsed + i, t);
         if (!dirty) [[unlikely]]
-            return {i + 8, CleanPlaces(place, 8)};
+            return {i + 8, CleanPlaces(place + i, 8)};
     }
     return {i, 0};
 }
@@ -267,14 +330,17 @@ size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_
     // first tween that fails. The places found clean are marked dirty after each four or eight:
     // marking gives the same flags whatever the order, and a place that two of them write is
     // marked once.
-    Lane::Block& block = *_lane.blocks[first / kLaneBlock];
-    const size_t o = first % kLaneBlock;
+    // The lane's storage from the first whole group on; o: where first lies in that group.
+    const size_t o = first % Lane::kWidth;
+    const Lane::Group* groups = _lane.groups.data() + first / Lane::kWidth;
+    const uintptr_t* runs = _lane.run.data() + first / Lane::kWidth;
+    detail::TransformPlace* const* places = _lane.place.data() + first - o;
     const size_t m = end - first;
     float* elapsed = _elapsed.data() + first;
     const uint8_t* on = _lane.on.data() + first;
     auto one = [&](size_t j) {
         if (!on[j]) return false;
-        const Lane::Group& g = block.groups[(o + j) / Lane::kWidth];
+        const Lane::Group& g = groups[(o + j) / Lane::kWidth];
         const size_t l = (o + j) % Lane::kWidth;
         const float t = elapsed[j] + dt;
         const float p = t * g.field[Lane::Group::kInvDuration][l];
@@ -282,7 +348,7 @@ size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_
         elapsed[j] = t;
         const float u = 1.0f - p;
         const float e = 1.0f - u * u;
-        detail::TransformPlace& place = *g.place[l];
+        detail::TransformPlace& place = *places[o + j];
         const bool wasDirty = place.dirty;
         place.localPosition.x = g.field[Lane::Group::kFromX][l] + g.field[Lane::Group::kDeltaX][l] * e;
         place.localPosition.y = g.field[Lane::Group::kFromY][l] + g.field[Lane::Group::kDeltaY][l] * e;
@@ -297,16 +363,16 @@ size_t TweenService::PlayLane(detail::TransformStore& store, size_t first, size_
             const size_t g = (o + i) / Lane::kWidth, half = (o + i) / 4 % 2;
             const LaneRun r =
 #if defined(HIVE_LANE_WIDE)
-                width == 8 ? PlayEights(block.groups + g, count - i, elapsed + i, on + i, dt) :
+                width == 8
+                    ? PlayEights(groups + g, runs + g, places + o + i, count - i, elapsed + i, on + i, dt)
+                    :
 #endif
-                           PlayFours(block.groups + g, half, count - i, elapsed + i, on + i, dt);
+                    PlayFours(groups + g, half, places + o + i, count - i, elapsed + i, on + i, dt);
             i += r.played;
             if (!r.clean) return;
             for (size_t k = 0; k < width; ++k) {
                 const size_t j = i - width + k;
-                if ((r.clean >> k & 1) &&
-                    !block.groups[(o + j) / Lane::kWidth].place[(o + j) % Lane::kWidth]->dirty)
-                    store.MarkDirty(_tweens[first + j].node);
+                if ((r.clean >> k & 1) && !places[o + j]->dirty) store.MarkDirty(_tweens[first + j].node);
             }
         }
     };

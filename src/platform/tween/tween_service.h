@@ -117,17 +117,18 @@ class SequenceHandle {
 };
 
 namespace detail {
-// Eight of the tween service's plain-lane tweens field by field, 288 bytes: a frame reads the
+// Eight of the tween service's plain-lane tweens field by field, 224 bytes: a frame reads the
 // lane as one stream, four or eight tweens to each load. Set when a tween joins; the rest is
 // never read. No duration: a tween plays on in the lane while its progress stays below kEnd
 // (below 1 by more than the rounding of 1/duration and of the product can make up, so its time
-// is surely short of its duration); its last moments go the usual way.
+// is surely short of its duration); its last moments go the usual way. Where the targets' places
+// are (each tween's, and the eight's together when they lie side by side) is kept beside.
 struct alignas(32) TweenLaneGroup {
     static constexpr size_t kWidth = 8;
     static constexpr float kEnd = 1.0f - 1.0f / (1 << 20);
+    static constexpr uintptr_t kRunDown = 1;  // a run of places backwards (they are 16-byte aligned)
     enum Field : uint8_t { kFromX, kFromY, kFromZ, kDeltaX, kDeltaY, kDeltaZ, kInvDuration, kFields };
     float field[kFields][kWidth];
-    TransformPlace* place[kWidth];  // the target's place (the store's blocks never move)
 };
 }  // namespace detail
 
@@ -289,17 +290,26 @@ class TweenService : public EngineService {
     // completed, its options are set); while the transform store's link count stands still its
     // target cannot have gone or moved under a parent, so the lane checks the targets again
     // only when that count moves.
-    static constexpr size_t kLaneBlock = 256;  // tweens per block of the lane's storage
+    // The lane's storage is one stream in start order (it grows between frames, in the sweep's
+    // first step, and is never held across one); the sweep hands it up to kLaneBlock tweens at a
+    // time.
+    static constexpr size_t kLaneBlock = 4096;
     struct Lane {
         using Group = detail::TweenLaneGroup;
         using Field = Group::Field;
         static constexpr size_t kWidth = Group::kWidth;
-        struct Block {
-            Group groups[kLaneBlock / kWidth];
-        };
         std::vector<uint8_t> on;  // 1: plays in the lane; runs in step with _tweens at each sweep
-        std::vector<std::unique_ptr<Block>> blocks;  // never move or shrink: only grow
-        Group& group(size_t i) { return blocks[i / kLaneBlock]->groups[(i % kLaneBlock) / kWidth]; }
+        std::vector<Group> groups;
+        // Where a group's eight targets' places follow one another in the store, in the group's
+        // order or the other way round (a crowd made and started together, in entries handed back
+        // and taken again), the address of the lowest, kRunDown set if backwards; else 0. The
+        // eight are then read and written as one run, and their own places are not read.
+        std::vector<uintptr_t> run;
+        std::vector<detail::TransformPlace*>
+            place;  // each tween's target place (the store's blocks never move)
+        Group& group(size_t i) { return groups[i / kWidth]; }
+        // Sets the target place of entry i; its group's run follows.
+        void SetPlace(size_t i, detail::TransformPlace* p);
         void Reserve(size_t n);  // storage for n entries
         void Fit(size_t n);      // holds n entries, those beyond the old count off
         void Move(size_t to, size_t from);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -607,6 +608,18 @@ struct TweenLaneProbe {
     static void TurnOff(TweenService& s) { s._laneOff = true; }
     static void FourAtATime(TweenService& s) { s._laneWide = false; }
     static long Playing(const TweenService& s) { return std::count(s._lane.on.begin(), s._lane.on.end(), 1); }
+    // Groups of eight all playing in the lane whose places run forwards, backwards, or neither.
+    static std::array<long, 3> Runs(const TweenService& s) {
+        std::array<long, 3> runs{};
+        constexpr size_t kWidth = TweenService::Lane::kWidth;
+        for (size_t g = 0; (g + 1) * kWidth <= s._lane.on.size(); ++g) {
+            if (std::count(s._lane.on.begin() + g * kWidth, s._lane.on.begin() + (g + 1) * kWidth, 1) < 8)
+                continue;
+            const uintptr_t run = s._lane.run[g];
+            ++runs[!run ? 2 : run & detail::TweenLaneGroup::kRunDown ? 1 : 0];
+        }
+        return runs;
+    }
 };
 
 namespace {
@@ -621,22 +634,32 @@ namespace {
 // takes at once, a target put under a parent, children of a moving parent, a tween whose last
 // frame but one comes too near its end for the lane, one whose progress at its end rounds below 1. More
 // tweens than a lane block. The lane plays four at a time, or eight where the machine can; both ways are
-// compared. Several engines live here, so the tweens go to each one's service, not through Tween::.
+// compared, the widest twice: once with the targets' transforms made in order, once with them taken
+// from freed entries (backwards) and made among others. Frames are checked two in three, so the lane
+// finds its places both clean (read since) and still marked. Several engines live here, so the tweens
+// go to each one's service, not through Tween::.
 TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
     constexpr int kObjects = 300;
-    enum Lane { kOff, kFours, kWidest };
+    enum Lane { kOff, kFours, kWidest, kWidestMixed };
     struct World {
         explicit World(Lane lane) : game(Options()) {
             Engine& e = game.engine();
             if (lane == kOff) TweenLaneProbe::TurnOff(tweens());
             if (lane == kFours) TweenLaneProbe::FourAtATime(tweens());
             tweens().SetCapacity(512, 64);
+            if (lane == kWidestMixed) {
+                // Freed in the order made: the next ones made take them last first.
+                std::vector<GameObject*> freed;
+                for (int i = 0; i < 150; ++i) freed.push_back(e.CreateObject("Freed"));
+                for (GameObject* o : freed) e.DestroyImmediate(o);
+            }
             parent = e.CreateObject("Parent");
             parent->transform().SetPosition(Vec3(100, 0, 0));
             other = e.CreateObject("Other");
             other->transform().SetPosition(Vec3(0, 50, 0));
             other->transform().SetLocalScale(Vec3(2));
             for (int i = 0; i < kObjects; ++i) {
+                if (lane == kWidestMixed && i % 37 == 20) e.CreateObject("Between");
                 GameObject* o = e.CreateObject("O", i % 10 == 9 ? &parent->transform() : nullptr);
                 o->transform().SetLocalPosition(
                     Vec3(static_cast<float>(i % 17), static_cast<float>(i % 5), -0.5f * i));
@@ -726,10 +749,10 @@ TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
         std::vector<TweenHandle> handles;
         std::vector<std::string> log;
     };
-    World usual(kOff), fours(kFours), widest(kWidest);
-    for (World* w : {&usual, &fours, &widest}) w->Start();
+    World usual(kOff), fours(kFours), widest(kWidest), mixed(kWidestMixed);
+    for (World* w : {&usual, &fours, &widest, &mixed}) w->Start();
     for (int frame = 1; frame <= 100; ++frame) {
-        for (World* w : {&usual, &fours, &widest}) {
+        for (World* w : {&usual, &fours, &widest, &mixed}) {
             w->Events(frame);
             w->game.Step(1);
         }
@@ -737,9 +760,17 @@ TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
             EXPECT_EQ(TweenLaneProbe::Playing(usual.tweens()), 0);
             EXPECT_GT(TweenLaneProbe::Playing(fours.tweens()), 250);
             EXPECT_GT(TweenLaneProbe::Playing(widest.tweens()), 250);
+            EXPECT_GT(TweenLaneProbe::Playing(mixed.tweens()), 250);
+            const std::array<long, 3> runs = TweenLaneProbe::Runs(mixed.tweens());
+            EXPECT_GT(runs[0], 0) << "forwards";
+            EXPECT_GT(runs[1], 0) << "backwards";
+            EXPECT_GT(runs[2], 0) << "neither";
         }
-        for (World* lane : {&fours, &widest}) {
-            const char* way = lane == &fours ? "four at a time" : "widest";
+        if (frame % 3 == 0) continue;
+        for (World* lane : {&fours, &widest, &mixed}) {
+            const char* way = lane == &fours    ? "four at a time"
+                              : lane == &widest ? "widest"
+                                                : "widest, mixed";
             for (size_t i = 0; i < lane->objects.size(); ++i) {
                 const Transform& a = lane->objects[i]->transform();
                 const Transform& b = usual.objects[i]->transform();
