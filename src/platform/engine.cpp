@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/device/sound_asset.h"
 #include "platform/render/sprite_asset.h"
@@ -16,6 +14,27 @@
 namespace hive {
 
 Engine* Engine::s_current = nullptr;
+
+// What a copy maps: each copied object and component's id in the original to its copy. The
+// originals are all alive while they are copied, so their slot indexes differ; the list is sorted
+// by them once the copy is made, and a reference is looked up in it. The lists are kept from one
+// copy to the next (a pool makes dozens in a frame), emptied, not freed.
+struct detail::CloneScratch {
+    struct Entry {
+        uint32_t index;
+        uint32_t generation;
+        ObjectId copy;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::vector<GameObject*> copies;  // in pre-order
+    FieldCollector from, to;
+    void Add(ObjectId original, ObjectId copy) {
+        entries.push_back({original.index, original.generation, copy});
+    }
+    // A copy of src and everything under it, each pair of components listed for CopyFields.
+    GameObject* CloneTree(const GameObject& src);
+};
 
 Engine::Engine(EngineOptions options)
     : _store(options.store ? std::move(options.store) : MakeMemoryStore()),
@@ -270,63 +289,85 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
 }
 
 namespace {
-struct CloneMap {
-    std::unordered_map<uint32_t, ObjectId> ids;  // source index -> copy id (generations checked below)
-    std::unordered_map<uint32_t, uint32_t> generations;
-};
+using detail::CloneScratch;
 
 ObjectId Remap(ObjectId id, void* ctx) {
-    auto* map = static_cast<CloneMap*>(ctx);
-    auto it = map->ids.find(id.index);
-    if (it == map->ids.end() || map->generations[id.index] != id.generation) return id;
-    return it->second;
+    const auto& entries = static_cast<const CloneScratch*>(ctx)->entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), id.index,
+                               [](const CloneScratch::Entry& e, uint32_t index) { return e.index < index; });
+    if (it == entries.end() || it->index != id.index || it->generation != id.generation) return id;
+    return it->copy;
 }
 
-GameObject* CloneTree(const GameObject& src, CloneMap& map,
-                      std::vector<std::pair<const Component*, Component*>>& pairs) {
+// Each copied component takes its original's fields, references into the copy remapped.
+void CopyFields(CloneScratch& scratch) {
+    std::sort(scratch.entries.begin(), scratch.entries.end(),
+              [](const CloneScratch::Entry& a, const CloneScratch::Entry& b) { return a.index < b.index; });
+    auto& a = scratch.from.fields;
+    auto& b = scratch.to.fields;
+    for (auto& [from, to] : scratch.pairs) {
+        a.clear();
+        b.clear();
+        const_cast<Component*>(from)->Reflect(scratch.from);
+        to->Reflect(scratch.to);
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i) CopyField(a[i].field, b[i].field, &Remap, &scratch);
+    }
+}
+}  // namespace
+
+GameObject* detail::CloneScratch::CloneTree(const GameObject& src) {
     auto* copy = new GameObject(src.name());
-    map.ids[src.id().index] = copy->id();
-    map.generations[src.id().index] = src.id().generation;
+    copies.push_back(copy);
+    Add(src.id(), copy->id());
     copy->SetActive(src.activeSelf());
     Transform& t = copy->transform();
     t.SetLocalPosition(src.transform().localPosition());
     t.SetLocalRotation(src.transform().localRotation());
     t.SetLocalScale(src.transform().localScale());
+    copy->_components.reserve(src.components().size());
     for (const auto& c : src.components()) {
         Component* cc = copy->AddComponent(c->type());
         cc->SetEnabled(c->enabled());
-        map.ids[c->id().index] = cc->id();
-        map.generations[c->id().index] = c->id().generation;
+        Add(c->id(), cc->id());
         pairs.emplace_back(c.get(), cc);
     }
+    t._children.reserve(src.transform().childCount());
     for (Transform* child : src.transform().children()) {
-        GameObject* cc = CloneTree(child->gameObject(), map, pairs);
-        cc->transform().SetParent(&copy->transform(), false);
+        GameObject* cc = CloneTree(child->gameObject());
+        cc->transform().SetParent(&t, false);
     }
     return copy;
 }
-}  // namespace
+
+// Copies of templates made while another is being made (none today: copying runs no game code)
+// get lists of their own.
+std::unique_ptr<detail::CloneScratch> Engine::TakeCloneScratch() {
+    if (!_cloneScratch) return std::make_unique<detail::CloneScratch>();
+    return std::move(_cloneScratch);
+}
+
+void Engine::GiveBackCloneScratch(std::unique_ptr<detail::CloneScratch> scratch) {
+    scratch->entries.clear();
+    scratch->pairs.clear();
+    scratch->copies.clear();
+    scratch->from.fields.clear();
+    scratch->to.fields.clear();
+    if (!_cloneScratch) _cloneScratch = std::move(scratch);
+}
 
 GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = CloneTree(original, map, pairs);
-    for (auto& [from, to] : pairs) {
-        FieldCollector a, b;
-        const_cast<Component*>(from)->Reflect(a);
-        to->Reflect(b);
-        const size_t n = std::min(a.fields.size(), b.fields.size());
-        for (size_t i = 0; i < n; ++i) CopyField(a.fields[i].field, b.fields[i].field, &Remap, &map);
-    }
+    std::unique_ptr<detail::CloneScratch> scratch = TakeCloneScratch();
+    GameObject* copy = scratch->CloneTree(original);
+    CopyFields(*scratch);
     Scene* scene = parent ? parent->gameObject().scene() : _scene.get();
     if (!scene) {
         _scene = std::make_unique<Scene>("untitled", -1);
         scene = _scene.get();
     }
     // Attach first, then make it live: OnCreate sees its final parent.
-    std::vector<GameObject*> all;
-    CollectPreOrder(copy, all);
-    for (GameObject* g : all) g->_scene = scene;
+    for (GameObject* g : scratch->copies) g->_scene = scene;
+    GiveBackCloneScratch(std::move(scratch));
     if (parent) {
         copy->transform().SetParent(parent, false);
     } else {
@@ -351,9 +392,11 @@ void Engine::Destroy(Component* component, float delaySeconds) {
 }
 
 namespace {
-void RemoveAll(std::vector<Component*>& list, const std::unordered_set<Component*>& dead) {
+// `dead` is sorted.
+void RemoveAll(std::vector<Component*>& list, const std::vector<Component*>& dead) {
     if (dead.empty() || list.empty()) return;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return dead.count(c) != 0; }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); }),
                list.end());
 }
 }  // namespace
@@ -382,14 +425,15 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
                 c->OnDestroy();
             }
     // One pass over each frame list for the whole batch, so unloading a big scene stays linear.
-    std::unordered_set<Component*> dead;
+    std::vector<Component*> dead;
     for (GameObject* g : post)
-        for (auto& c : g->_components) dead.insert(c.get());
+        for (auto& c : g->_components) dead.push_back(c.get());
+    std::sort(dead.begin(), dead.end());
     RemoveAll(_updates, dead);
     RemoveAll(_lateUpdates, dead);
     RemoveAll(_startQueue, dead);
     RemoveAll(_pendingUpdates, dead);
-    std::unordered_set<GameObject*> unlinkFromRoots;
+    std::vector<GameObject*> unlinkFromRoots;  // each once: a top is never listed twice
     for (GameObject* object : tops) {
         Transform& t = object->transform();
         if (Transform* p = t.parent()) {
@@ -399,7 +443,7 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
             t._parent = nullptr;
             detail::TransformStore::Get().SetParent(t._index, detail::kNoTransform);
         } else if (object->scene()) {
-            unlinkFromRoots.insert(object);
+            unlinkFromRoots.push_back(object);
         }
     }
     for (GameObject* object : unlinkFromRoots) object->scene()->RemoveRoot(object);
@@ -418,7 +462,7 @@ void Engine::DestroyComponentNow(Component* c) {
         c->_created = false;
         c->OnDestroy();
     }
-    std::unordered_set<Component*> dead{c};
+    const std::vector<Component*> dead{c};
     RemoveAll(_updates, dead);
     RemoveAll(_lateUpdates, dead);
     RemoveAll(_startQueue, dead);
@@ -536,18 +580,12 @@ bool Engine::LoadSceneNow(int buildIndex) {
         }
     }
     // One map for every root, so that a reference from one root into another lands in the copy.
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::unique_ptr<detail::CloneScratch> scratch = TakeCloneScratch();
     std::vector<GameObject*> roots;
     roots.reserve(templates.size());
-    for (const GameObject* t : templates) roots.push_back(CloneTree(*t, map, pairs));
-    for (auto& [from, to] : pairs) {
-        FieldCollector a, b;
-        const_cast<Component*>(from)->Reflect(a);
-        to->Reflect(b);
-        const size_t n = std::min(a.fields.size(), b.fields.size());
-        for (size_t i = 0; i < n; ++i) CopyField(a.fields[i].field, b.fields[i].field, &Remap, &map);
-    }
+    for (const GameObject* t : templates) roots.push_back(scratch->CloneTree(*t));
+    CopyFields(*scratch);
+    GiveBackCloneScratch(std::move(scratch));
     return AdoptScene(std::make_unique<Scene>(name, buildIndex), std::move(roots));
 }
 
@@ -601,11 +639,9 @@ bool Engine::AdoptScene(std::unique_ptr<Scene> scene, std::vector<GameObject*> r
     _lastLoadError.clear();
     _scene = std::move(scene);
     ++_scenesAdopted;
-    for (GameObject* root : roots) {
-        std::vector<GameObject*> all;
-        CollectPreOrder(root, all);
-        for (GameObject* g : all) g->_scene = _scene.get();
-    }
+    std::vector<GameObject*> all;
+    for (GameObject* root : roots) CollectPreOrder(root, all);
+    for (GameObject* g : all) g->_scene = _scene.get();
     _scene->SetRoots(roots);
     ApplyActivation(roots);
     return true;

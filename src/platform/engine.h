@@ -26,6 +26,9 @@ namespace hive {
 class Engine;
 class Resources;        // platform/resources.h, for the callers of resources()
 class RecordingWriter;  // platform/replay/recording.h
+namespace detail {
+struct CloneScratch;  // engine.cpp: the lists a copy of a template is made with
+}
 
 enum class FramePhase { Input, Tweens, Routines, Render };
 
@@ -158,6 +161,8 @@ class Engine {
     void MergePendingUpdates();
     void Tick(FramePhase phase);
     bool AdoptScene(std::unique_ptr<Scene> scene, std::vector<GameObject*> roots);
+    std::unique_ptr<detail::CloneScratch> TakeCloneScratch();
+    void GiveBackCloneScratch(std::unique_ptr<detail::CloneScratch> scratch);
     void LoadBuildOrder();
 
     static Engine* s_current;
@@ -203,6 +208,7 @@ class Engine {
     std::vector<std::unique_ptr<EngineService>> _services;
     std::vector<EngineService*> _serviceSlots;
     RecordingWriter* _recorder = nullptr;
+    std::unique_ptr<detail::CloneScratch> _cloneScratch;
 };
 
 // Shorthands for game code.

@@ -8,7 +8,7 @@ GameObject::GameObject(std::string name) : _name(std::move(name)), _transform(th
 
 GameObject::~GameObject() {
     // Children first, then our own components.
-    std::vector<Transform*> children = _transform._children;
+    std::vector<Transform*> children = std::move(_transform._children);
     _transform._children.clear();
     for (Transform* c : children) delete &c->gameObject();
     _components.clear();

@@ -106,6 +106,7 @@ class GameObject : public Object {
     friend class Transform;
     friend class SceneLoader;
     friend class Scene;
+    friend struct detail::CloneScratch;
 
     template <class T>
     static void CollectInChildren(const GameObject& g, bool includeInactive, std::vector<T*>& out,

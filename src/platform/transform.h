@@ -13,6 +13,9 @@
 namespace hive {
 
 class GameObject;
+namespace detail {
+struct CloneScratch;  // engine.cpp
+}
 
 class Transform {
   public:
@@ -72,6 +75,7 @@ class Transform {
   private:
     friend class GameObject;
     friend class Engine;
+    friend struct detail::CloneScratch;
     friend class detail::TransformStore;
     void MarkDirty() { detail::TransformStore::Get().MarkDirty(_index); }
 

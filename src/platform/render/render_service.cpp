@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "platform/camera/camera.h"
 #include "platform/camera/screen.h"
@@ -178,7 +180,7 @@ std::vector<RenderService::SimplerMesh> SimplerVersions(int segments, Build buil
 
 MeshHandle RenderService::PrimitiveMesh(MeshPrimitive primitive) {
     if (primitive == MeshPrimitive::None) return kNoMesh;
-    const std::string key = Str("primitive:", static_cast<int>(primitive));
+    const std::string key = "primitive:" + std::to_string(static_cast<int>(primitive));
     const MeshHandle found = FindMesh(key);
     if (found != kNoMesh) return found;
     constexpr int kSegments = 16;
@@ -192,7 +194,7 @@ MeshHandle RenderService::PrimitiveMesh(MeshPrimitive primitive) {
 
 MeshHandle RenderService::AssetMesh(const MeshAsset& asset) {
     // Assets live as long as the engine, so the address names the model for good.
-    const std::string key = Str("asset:", static_cast<const void*>(&asset));
+    const std::string key = "asset:" + std::to_string(reinterpret_cast<uintptr_t>(&asset));
     const MeshHandle found = FindMesh(key);
     if (found != kNoMesh) return found;
     return AddMesh(key, asset.Build(),
