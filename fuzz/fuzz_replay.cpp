@@ -68,9 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto store = std::make_unique<MemoryStore>();
     const int entries = in.ConsumeIntegralInRange(0, 64);
     for (int i = 0; i < entries; ++i) store->SetString(ActionLogKey(i), Entry(in));
-    // Mostly the count that was written; sometimes more, fewer, or nonsense.
+    // Mostly the count that was written; sometimes a few more or fewer, now and then anything. A
+    // count far past the entries has the replay look for entries up to its bound, a hundred times
+    // the work of the rest of the input: one input in fifty tries that.
     int32_t count = entries;
-    if (in.ConsumeProbability<float>() < 0.2f) count = in.ConsumeIntegral<int32_t>();
+    const float odd = in.ConsumeProbability<float>();
+    if (odd < 0.02f) {
+        count = in.ConsumeIntegral<int32_t>();
+    } else if (odd < 0.2f) {
+        count = entries + in.ConsumeIntegralInRange<int32_t>(-8, 8);
+    }
     store->SetInt(kActionNumberKey, count);
     store->SetInt(kHoneyKey, in.ConsumeIntegralInRange<int32_t>(0, 100000));
     store->SetInt(kKeysKey, in.ConsumeIntegralInRange<int32_t>(0, 100));
