@@ -361,7 +361,7 @@ void TweenService::Sweep(float dt, bool advance) {
         ++r;
     }
     if (joinEnd > 0) FillLane(store, joinFirst, joinEnd);
-    if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 2 >= _tweens.size()))) Compact();
+    if (_holes > 0 && (_holes == _tweens.size() || (_holes >= 64 && _holes * 4 >= _tweens.size()))) Compact();
 }
 
 static constexpr size_t kSlotsAhead = 16;
