@@ -47,8 +47,11 @@ void TweenService::Lane::Move(size_t to, size_t from) {
 
 void TweenService::Lane::SetPlace(size_t i, detail::TransformPlace* p) {
     place[i] = p;
+    Settle(i / kWidth);
+}
+
+void TweenService::Lane::Settle(size_t g) {
     // Compared as addresses: the eight may lie in different blocks of the store.
-    const size_t g = i / kWidth;
     detail::TransformPlace* const* eight = place.data() + g * kWidth;
     constexpr uintptr_t kSize = sizeof(detail::TransformPlace);
     const uintptr_t first = reinterpret_cast<uintptr_t>(eight[0]);
@@ -86,8 +89,10 @@ void TweenService::FillLane(detail::TransformStore& store, size_t first, size_t 
         q.field[Lane::Group::kDeltaY][l] = t.to.y - t.from.y;
         q.field[Lane::Group::kDeltaZ][l] = t.to.z - t.from.z;
         q.field[Lane::Group::kInvDuration][l] = t.invDuration;
-        _lane.SetPlace(index, &store.place(t.node));
+        _lane.place[index] = &store.place(t.node);
     }
+    if (first < end)
+        for (size_t g = first / Lane::kWidth; g <= (end - 1) / Lane::kWidth; ++g) _lane.Settle(g);
 }
 
 void TweenService::CheckLane(detail::TransformStore& store, size_t first, size_t end) {

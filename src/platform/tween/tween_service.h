@@ -310,8 +310,9 @@ class TweenService : public EngineService {
         Group& group(size_t i) { return groups[i / kWidth]; }
         // Sets the target place of entry i; its group's run follows.
         void SetPlace(size_t i, detail::TransformPlace* p);
-        void Reserve(size_t n);  // storage for n entries
-        void Fit(size_t n);      // holds n entries, those beyond the old count off
+        void Settle(size_t group);  // works out the group's run from its places
+        void Reserve(size_t n);     // storage for n entries
+        void Fit(size_t n);         // holds n entries, those beyond the old count off
         void Move(size_t to, size_t from);
         void Leave(size_t index) {
             if (index < on.size()) on[index] = 0;
