@@ -87,6 +87,9 @@ class IslandRunner {
     Engine& engine() { return *_engine; }
     void Play(MemoryStore& store) {
         UserData::ResetForTests();
+        // Each input draws the same numbers whatever ran before it, so that a crash found in a
+        // long run comes back when its input is run alone.
+        _engine->random().Seed(EngineOptions{}.seed);
         _store->current = &store;
         if (!_engine->LoadSceneNow(0)) __builtin_trap();  // the committed island always loads
         _engine->RunFrames(kFrames);
