@@ -74,7 +74,14 @@ async function main() {
     for (const name of engines) {
       if (!ENGINES[name]) throw new Error(`no engine "${name}" (${Object.keys(ENGINES).join(', ')})`);
       if (name !== 'chromium' && !display) display = await Display.start();
-      const result = await playIn(name, { url, server, display });
+      let result = await playIn(name, { url, server, display });
+      if (result.froze && name === 'webkit') {
+        // WebKitGTK's compositor under Xvfb's software GL has crashed and hung on this rig with
+        // no fault of the page's; a page that stops drawing altogether is played once more, in
+        // a fresh browser, and must then pass every step. Chromium and Firefox are never retried.
+        console.log(`${name}: the page stopped drawing frames; the flow runs once more in a fresh browser`);
+        result = await playIn(name, { url, server, display, again: true });
+      }
       lines.push(`${name}: ${result.passed} passed, ${result.failed} failed`);
       console.log(lines[lines.length - 1]);
       failedAny = failedAny || result.failed > 0;
@@ -86,12 +93,26 @@ async function main() {
   return failedAny ? 1 : 0;
 }
 
-async function playIn(name, { url, server, display }) {
-  const shots = path.join(out, name);
+// Whether the page has stopped drawing: its frame count stands still for two seconds, or it
+// cannot even say.
+async function pageFroze(phone) {
+  const frame = () => Promise.race([phone.state().then((s) => s.frame), sleep(5000).then(() => null)]);
+  try {
+    const a = await frame();
+    await sleep(2000);
+    const b = await frame();
+    return a === null || b === null || a === b;
+  } catch (e) {
+    return true;
+  }
+}
+
+async function playIn(name, { url, server, display, again = false }) {
+  const shots = path.join(out, again ? `${name}-again` : name);
   fs.mkdirSync(shots, { recursive: true });
   const log = [];
   const phone = new ENGINES[name]({ ratio: 2, display, log });
-  let passed = 0, failed = 0, n = 0;
+  let passed = 0, failed = 0, n = 0, froze = false;
   const step = async (title, body) => {
     const shot = path.join(shots, `${String(++n).padStart(2, '0')}-${title.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}.png`);
     try {
@@ -101,6 +122,7 @@ async function playIn(name, { url, server, display }) {
     } catch (e) {
       ++failed;
       console.log(`${name}: FAIL ${title}: ${e.message}`);
+      if (!froze && n > 1 && await pageFroze(phone)) froze = true;
     }
     await phone.screenshot(shot).catch(() => {});
   };
@@ -112,7 +134,7 @@ async function playIn(name, { url, server, display }) {
     fs.writeFileSync(path.join(shots, 'console.log'), log.join('\n') + '\n');
   }
   if (failed) console.log(`${name}: the page's console is in ${path.join(shots, 'console.log')}`);
-  return { passed, failed };
+  return { passed, failed, froze };
 }
 
 // The first island's tutorial as a new player plays it: two hives joined, then a hive
