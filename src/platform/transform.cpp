@@ -1,6 +1,7 @@
 #include "platform/transform.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
@@ -10,13 +11,37 @@ namespace hive {
 
 namespace detail {
 
+#if HIVE_RESERVED_SPACE
+// Room for 64 million entries' places, 1 GiB of address space and no memory until used: more
+// transforms than that would not fit in a phone's or a desktop's memory in any case. Where the
+// system grants less (a limit on address space), the store holds fewer.
+static constexpr size_t kMostPlaces = size_t{1} << 26;
+#endif
+
+TransformStore::TransformStore() {
+#if HIVE_RESERVED_SPACE
+    if (!_placeSpace.Reserve(kMostPlaces * sizeof(TransformPlace), kBlockSize * sizeof(TransformPlace)))
+        throw std::bad_alloc();
+    _places = reinterpret_cast<TransformPlace*>(_placeSpace.data());
+#endif
+}
+
+void TransformStore::AddBlock() {
+#if HIVE_RESERVED_SPACE
+    // The places lie past every block's so far; the rest of the block is its own.
+    if (!_placeSpace.Commit((_blocks.size() + 1) * kBlockSize * sizeof(TransformPlace)))
+        throw std::bad_alloc();
+#endif
+    _blocks.push_back(std::make_unique<Block>());
+}
+
 uint32_t TransformStore::Allocate(Transform* owner) {
     uint32_t index;
     if (!_free.empty()) {
         index = _free.back();
         _free.pop_back();
     } else {
-        if ((_size >> kBlockBits) >= _blocks.size()) _blocks.push_back(std::make_unique<Block>());
+        if ((_size >> kBlockBits) >= _blocks.size()) AddBlock();
         index = _size++;
     }
     place(index) = TransformPlace{};

@@ -3,7 +3,10 @@
 // A transform holds an index into it, fixed from its creation to its destruction (a freed index
 // is handed to the next transform made). The data sits in blocks of kBlockSize entries that never
 // move, so walking many transforms (a tween per bee, the drawing walk) reads memory in order,
-// and a reference to an entry stays good for as long as its transform lives.
+// and a reference to an entry stays good for as long as its transform lives. Where the system
+// can reserve address space (HIVE_RESERVED_SPACE), the places of all blocks lie in one array
+// instead, each block's right after the one before: a walk over a crowd's places is then one
+// stream, never broken every kBlockSize entries by the rest of a block.
 //
 // Tweens keep the index and generation of the transform they move: while the generation holds,
 // the entry is that transform's, and its object is alive.
@@ -11,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/reserved_space.h"
 #include "platform/types.h"
 
 namespace hive {
@@ -63,9 +67,7 @@ class TransformStore {
     uint32_t Allocate(Transform* owner);
     void Free(uint32_t index);
 
-    TransformPlace& place(uint32_t index) {
-        return _blocks[index >> kBlockBits]->places[index & (kBlockSize - 1)];
-    }
+    TransformPlace& place(uint32_t index) { return *placeAt(index); }
     TransformLink& link(uint32_t index) {
         return _blocks[index >> kBlockBits]->links[index & (kBlockSize - 1)];
     }
@@ -81,14 +83,14 @@ class TransformStore {
     [[gnu::always_inline]] void Prefetch(uint32_t index) const {
         if (index >= _size) return;
         const Block& b = *_blocks[index >> kBlockBits];
-        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(placeAt(index), 1);
         __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
     }
     // The same, with the rotation and scale as well: for a turn.
     [[gnu::always_inline]] void PrefetchTurn(uint32_t index) const {
         if (index >= _size) return;
         const Block& b = *_blocks[index >> kBlockBits];
-        __builtin_prefetch(&b.places[index & (kBlockSize - 1)], 1);
+        __builtin_prefetch(placeAt(index), 1);
         __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
         __builtin_prefetch(&b.nodes[index & (kBlockSize - 1)], 1);
     }
@@ -167,16 +169,31 @@ class TransformStore {
 
   private:
     struct Block {
+#if !HIVE_RESERVED_SPACE
         TransformPlace places[kBlockSize];
+#endif
         TransformLink links[kBlockSize];
         TransformNode nodes[kBlockSize];
         Mat4 world[kBlockSize];
         Mat4 inverse[kBlockSize];
     };
-    TransformStore() = default;
+    TransformStore();
+    TransformPlace* placeAt(uint32_t index) const {
+#if HIVE_RESERVED_SPACE
+        return _places + index;
+#else
+        return &_blocks[index >> kBlockBits]->places[index & (kBlockSize - 1)];
+#endif
+    }
     void MakeWorld(uint32_t index);
+    void AddBlock();
 
     std::vector<std::unique_ptr<Block>> _blocks;
+#if HIVE_RESERVED_SPACE
+    // Room for the places of every entry the store can hold, made usable a block at a time.
+    ReservedSpace _placeSpace;
+    TransformPlace* _places = nullptr;
+#endif
     std::vector<uint32_t> _free;
     uint32_t _size = 0;  // entries ever handed out
     uint32_t _linkChanges = 0;
