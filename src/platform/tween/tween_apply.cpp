@@ -31,10 +31,19 @@ float Hash01(uint32_t seed, uint32_t swing, uint32_t axis) {
 
 }  // namespace
 
+bool TweenService::TargetGone(uint32_t index, Object*& o) const {
+    const Record& t = _tweens[index];
+    if (!HasTarget(t.kind)) return false;
+    if (t.kind != Kind::Vec2Property)
+        return detail::TransformStore::Get().link(t.node).generation != t.nodeGeneration;
+    o = Object::Resolve(_slots.Get(_handle[index])->target);
+    return !o;
+}
+
 float TweenService::Advance(uint32_t index, float dt) {
     Record* t = &_tweens[index];
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
+    if (TargetGone(index, o)) {
         Drop(index);  // nothing is called, nothing touched
         return -1;
     }
@@ -46,7 +55,7 @@ float TweenService::Advance(uint32_t index, float dt) {
             Fire(s.onStart);
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
-            if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
+            if (TargetGone(index, o)) {
                 Drop(index);
                 return -1;
             }
@@ -273,7 +282,7 @@ void TweenService::CompleteTween(uint32_t index) {
     Record* t = &_tweens[index];
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
-    if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
+    if (TargetGone(index, o)) {
         Drop(index);
         return;
     }
@@ -283,7 +292,7 @@ void TweenService::CompleteTween(uint32_t index) {
         Fire(_slots.Get(_handle[index])->onStart);
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
-        if (HasTarget(t->kind) && !(o = Object::Resolve(_slots.Get(_handle[index])->target))) {
+        if (TargetGone(index, o)) {
             Drop(index);
             return;
         }

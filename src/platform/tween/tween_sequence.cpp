@@ -95,8 +95,19 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
 void TweenService::DropSequence(SlotId sequence) {
     SequenceRecord& s = _sequences[_sequenceSlots.Get(sequence)->dense];
     s.flags &= static_cast<uint8_t>(~kAlive);
-    for (uint32_t m = s.first; m; m = _slots.At(m).next) {
-        Drop(_slots.At(m).dense);
+    // The members' places become holes and their slots are handed back here, while the walk
+    // has them at hand: the tween sweep then passes over them like any other hole. Their handles
+    // read inactive either way, and no sweep is reading them (members are their sequence's).
+    for (uint32_t m = s.first; m;) {
+        const Slot& member = _slots.At(m);
+        const uint32_t index = member.dense;
+        const SlotId handle = _slots.IdAt(m);
+        m = member.next;
+        _tweens[index].flags = 0;
+        _handle[index] = {};
+        _idle[index] = 1;
+        ++_holes;
+        FreeSlot(handle);
     }
 }
 
@@ -108,8 +119,8 @@ void TweenService::EndSequence(SlotId sequence) {
 bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
     if (!(s.flags & kMixedTargets)) return s.target && !Object::Resolve(s.target);
     for (uint32_t m = s.first; m; m = _slots.At(m).next) {
-        const Slot& member = _slots.At(m);
-        if (HasTarget(_tweens[member.dense].kind) && !Object::Resolve(member.target)) return true;
+        Object* o = nullptr;
+        if (TargetGone(_slots.At(m).dense, o)) return true;
     }
     return false;
 }

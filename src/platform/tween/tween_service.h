@@ -353,6 +353,11 @@ class TweenService : public EngineService {
     // Plays one tween for dt seconds. Returns the time left over when it ended in this step,
     // or a negative value while it goes on or once it was stopped or dropped.
     float Advance(uint32_t index, float dt);
+    // Whether its target is gone. A transform tween asks its entry in the store (an object lets
+    // go of its id only after its transform has let go of the entry, and no code of the game runs
+    // between the two), so the frame never reads the object's registry entry; a property tween
+    // resolves its component, into o.
+    bool TargetGone(uint32_t index, Object*& o) const;
     void Capture(uint32_t index, Object* o);
     void Apply(uint32_t index, Object* o, float eased);
     void ApplyEnd(uint32_t index, Object* o);
