@@ -83,6 +83,9 @@ class SlotMap {
         for (size_t at = 0; at < sizeof(Slot); at += 64) __builtin_prefetch(p + at, 1);
         __builtin_prefetch(p + sizeof(Slot) - 1, 1);
     }
+    // The value in a slot by index alone, live or not, or null past the table: for looking
+    // ahead with an index that may have gone stale, where the value is only a hint.
+    const T* Peek(uint32_t index) const { return index < _slots.size() ? &_slots[index].value : nullptr; }
     // The id of the live value in a slot, for handing out again.
     SlotId IdAt(uint32_t index) const { return SlotId{index, _slots[index].generation}; }
     bool Contains(SlotId id) const { return Get(id) != nullptr; }

@@ -132,7 +132,13 @@ void TweenService::ReleaseMember(uint32_t index) {
     s.flags &= static_cast<uint8_t>(~kHoldsMember);
 }
 
+// How far ahead the sequence sweep asks for what a sequence whose member ends will read, in three
+// steps, each reading what the one before brought in: its current member's slot (and its own
+// slot, its object); then that member's record and the next member's slot (or, at its end, its
+// first member's slot); then the next member's record (or the first's, which its end walks).
 static constexpr size_t kSequencesAhead = 64;
+static constexpr size_t kMembersAhead = 32;
+static constexpr size_t kNextAhead = 16;
 
 void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     // As Sweep: one pass that plays each sequence and hands back the slots of those that ended,
@@ -159,6 +165,24 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                     detail::g_objectRegistry.Prefetch(a.target.index);
                 } else if (a.member.kind == Kind::Interval) {
                     detail::g_objectRegistry.Prefetch(a.target.index);  // a pause checks its object
+                }
+            }
+            if (r + kMembersAhead < n) {
+                const SequenceRecord& a = sequences[r + kMembersAhead];
+                if (!(played[r + kMembersAhead] + dt < a.member.duration)) {
+                    if (const Slot* m = _slots.Peek(a.current)) {
+                        PrefetchTween(m->dense);
+                        _slots.Prefetch(m->next ? m->next : a.first);
+                    }
+                }
+            }
+            if (r + kNextAhead < n) {
+                const SequenceRecord& a = sequences[r + kNextAhead];
+                if (!(played[r + kNextAhead] + dt < a.member.duration)) {
+                    if (const Slot* m = _slots.Peek(a.current)) {
+                        if (const Slot* next = _slots.Peek(m->next ? m->next : a.first))
+                            PrefetchTween(next->dense);
+                    }
                 }
             }
             const SequenceRecord& s = sequences[r];

@@ -333,6 +333,16 @@ class TweenService : public EngineService {
     // slots of the ended ones back. Ended tweens leave holes that are squeezed out once they are
     // a good share of the array, so records (and the places sequences remember) seldom move.
     void Sweep(float dt, bool advance);
+    // Asks the caches for what the full path reads of a tween (its record, its time, its handle)
+    // ahead of its turn. Any index may be given. Always inline, as SlotMap::Prefetch.
+    [[gnu::always_inline]] void PrefetchTween(uint32_t index) const {
+        if (index >= _tweens.size()) return;
+        const char* record = reinterpret_cast<const char*>(_tweens.data() + index);
+        __builtin_prefetch(record, 1);
+        __builtin_prefetch(record + sizeof(Record) - 1, 1);
+        __builtin_prefetch(_elapsed.data() + index, 1);
+        __builtin_prefetch(_handle.data() + index, 1);
+    }
     void Compact();
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
