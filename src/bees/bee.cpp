@@ -3,6 +3,7 @@
 #include "bees/bee_movement.h"
 #include "bees/beehive.h"
 #include "bees/resource_item.h"
+#include "platform/prefetch.h"
 #include "pools/pooled_object.h"
 
 namespace hive {
@@ -63,24 +64,28 @@ void Bee::StartFarmOnDefaultPath() {
 void Bee::PickResource(ResourceItem* resourceItem) {
     if (!resourceItem) return;
     Transform* handle = _beeItemsHandle ? &_beeItemsHandle->transform() : &transform();
-    const float height = 0.2f * static_cast<float>(_currentResourceItems.size());
+    const float height = 0.2f * static_cast<float>(_carried.size());
     resourceItem->transform().SetPosition(handle->position() + Vec3(0, 1, 0) * height);
-    _currentResourceItems.push_back(resourceItem);
+    PooledObject* pooled = resourceItem->GetComponent<PooledObject>();
+    _carried.push_back({resourceItem, pooled, {resourceItem, pooled, &resourceItem->gameObject()}});
     resourceItem->transform().SetParent(handle, true);
 }
 
 void Bee::DeliverResource() {
+    PrefetchCarried();
     ResourceItem* first = nullptr;
     int32_t count = 0;
-    for (const Ref<ResourceItem>& ref : _currentResourceItems) {
-        ResourceItem* item = ref.get();
+    for (const Carried& c : _carried) {
+        ResourceItem* item = c.item.get();
         if (!item) continue;  // torn down with its scene
         item->Deliver();
-        if (auto* pooled = item->GetComponent<PooledObject>()) pooled->Release();
+        PooledObject* pooled = c.pooled.get();
+        if (!pooled) pooled = item->GetComponent<PooledObject>();
+        if (pooled) pooled->Release();
         if (!first) first = item;
         ++count;
     }
-    _currentResourceItems.clear();
+    _carried.clear();
     if (count == 0) return;
     ResourceDelivered.Raise(first, count, transform().position());
 }

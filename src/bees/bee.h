@@ -9,11 +9,13 @@
 #include "bees/bee_data.h"
 #include "map/path.h"
 #include "platform/engine.h"
+#include "platform/prefetch.h"
 
 namespace hive {
 
 class Beehive;
 class BeeMovement;
+class PooledObject;
 class ResourceItem;
 class Bee : public Component {
     HIVE_COMPONENT(Bee)
@@ -49,17 +51,48 @@ class Bee : public Component {
     // Pays every carried item into honey, returns each to its pool, then raises
     // ResourceDelivered once. Nothing carried: nothing happens.
     void DeliverResource();
-    size_t carriedCount() const { return _currentResourceItems.size(); }
+    size_t carriedCount() const { return _carried.size(); }
+    // Asks the caches for what the end of a trip reads of the bee: the bee itself, then what it
+    // carries and its item handle. A crowd's bees are cold in memory when their trips end.
+    [[gnu::always_inline]] void PrefetchTripEnd() const {
+        PrefetchBytes(this, sizeof(Bee));
+        detail::g_objectRegistry.Prefetch(_beeItemsHandle.id().index);
+        if (!_carried.empty()) {
+            PrefetchBytes(_carried.data(), _carried.size() * sizeof(Carried));
+            PrefetchCarried();
+        }
+    }
     GameObject* model() const { return _model.get(); }
 
   private:
     BeeMovement* Movement() const;
+    // The carried items, their pool copies and their objects, all at once (the two components
+    // are small: two lines hold either wherever it lies).
+    [[gnu::always_inline]] void PrefetchCarried() const {
+        for (const Carried& c : _carried) {
+            detail::g_objectRegistry.Prefetch(c.item.id().index);
+            detail::g_objectRegistry.Prefetch(c.pooled.id().index);
+            PrefetchBytes(c.where[0], 128);
+            if (c.where[1]) PrefetchBytes(c.where[1], 128);
+            PrefetchBytes(c.where[2], sizeof(GameObject));
+        }
+    }
 
     Ref<GameObject> _beeItemsHandle;
     AssetRef<BeeData> _beeData;
     Ref<BeeMovement> _beeMovement;
     Ref<Beehive> _homeBeehive;
-    std::vector<Ref<ResourceItem>> _currentResourceItems;
+    // A carried item, with the pool copy it was picked as (the first PooledObject of its object,
+    // which stays the first while it lives: components only join at the end) and where the
+    // item, that copy and their object lie. A delivery comes a trip after the pick-up, when all
+    // of them are cold: it asks for them all at once from these addresses (only ever prefetched,
+    // never followed) instead of finding one from the other.
+    struct Carried {
+        Ref<ResourceItem> item;
+        Ref<PooledObject> pooled;
+        const void* where[3];
+    };
+    std::vector<Carried> _carried;
     Path _defaultPath;
     int32_t _currentLevel = 0;
     Ref<GameObject> _model;

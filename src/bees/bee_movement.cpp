@@ -1,5 +1,6 @@
 #include "bees/bee_movement.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "bees/beehive.h"
@@ -7,6 +8,7 @@
 #include "flowers/flower.h"
 #include "flowers/flower_box.h"
 #include "map/vertex.h"
+#include "platform/prefetch.h"
 #include "platform/tween/tween.h"
 #include "pools/pooled_object.h"
 
@@ -25,6 +27,7 @@ void BeeMovement::Reflect(FieldVisitor& v) {
 
 void BeeMovement::OnEnable() {
     Bee* bee = _bee ? _bee.get() : GetComponent<Bee>();
+    _tripObject = gameObject().id();
     if (!bee) return;
     _bee = bee;
     _pathFarmStarted = bee->PathFarmStarted.Subscribe([this](const Path& path) { OnPathFarmStarted(path); });
@@ -37,6 +40,12 @@ void BeeMovement::OnDisable() {
 void BeeMovement::Start() {
     if (_currentFlySequence == FlySequence::None) _currentFlySequence = FlySequence::RandomWind;
     StartFlySequence();
+}
+
+std::vector<Vec3> BeeMovement::TripTargets() const {
+    std::vector<Vec3> targets(_nearLegTargets, _nearLegTargets + std::min(_tripLegCount, kNearLegs));
+    targets.insert(targets.end(), _farLegTargets.begin(), _farLegTargets.end());
+    return targets;
 }
 
 Flower* BeeMovement::TripFlower() const {
@@ -106,7 +115,8 @@ void BeeMovement::PickAndDeliverResource() {
     Random& random = Engine::Current().random();
     const float height = transform().position().y;
     const size_t n = _tripPath.size();
-    _legTargets.clear();
+    _tripLegCount = 0;
+    _farLegTargets.clear();
     _currentFlower.Reset();
     _tripLegSeconds = _speedBetweenBeehives;
     Ref<BeeMovement> self(this);
@@ -131,8 +141,12 @@ void BeeMovement::PickAndDeliverResource() {
             const float dz = random.Range(-_zVertexRandomZone, _zVertexRandomZone);
             target = Vec3(node.x + dx, height, node.z + dz);
         }
-        const uint32_t leg = static_cast<uint32_t>(_legTargets.size());
-        _legTargets.push_back(target);
+        const uint32_t leg = _tripLegCount++;
+        if (leg < kNearLegs) {
+            _nearLegTargets[leg] = target;
+        } else {
+            _farLegTargets.push_back(target);
+        }
         trip.Append(Tween::Move(this, target, _tripLegSeconds).SetEase(Ease::Linear).OnStart([self, leg] {
             if (BeeMovement* movement = self.get()) movement->OnLegStarted(leg);
         }));
@@ -145,12 +159,28 @@ void BeeMovement::PickAndDeliverResource() {
 }
 
 void BeeMovement::OnLegStarted(uint32_t leg) {
-    if (leg < _legTargets.size()) Tween::LookAt(this, _legTargets[leg], kTurnSeconds);
+    if (leg >= _tripLegCount) return;
+    const Vec3 target = leg < kNearLegs ? _nearLegTargets[leg] : _farLegTargets[leg - kNearLegs];
+    // The turn reads where the object's placement is kept: asked for before the service is
+    // reached. The object by its id: the sequence playing this leg has just looked it up.
+    PrefetchBytes(&gameObject().transform(), sizeof(Transform));
+    Ref<GameObject> object;
+    object.SetId(_tripObject);
+    Tween::LookAt(object, target, kTurnSeconds);
 }
 
 void BeeMovement::OnTripCompleted() {
+    // In a crowd the bee is cold in memory by the end of its trip: what the end reads (this
+    // component, the bee, their object, the trip's path, what the bee carries) is asked for at
+    // once here, rather than each as the code below comes to it, one wait after the other.
+    PrefetchBytes(this, sizeof(BeeMovement));
+    PrefetchBytes(&gameObject(), sizeof(GameObject));
+    if (!_tripPath.empty()) PrefetchBytes(_tripPath.data(), _tripPath.size() * sizeof(_tripPath[0]));
+    if (!_backwardPath.empty())
+        PrefetchBytes(_backwardPath.data(), _backwardPath.size() * sizeof(_backwardPath[0]));
     Bee* bee = _bee.get();
     if (!bee) return;
+    bee->PrefetchTripEnd();
     const Beehive* home = bee->GetHomeBeehive();
     const Vertex* homeNode = home ? home->GetVertex() : nullptr;
     Vertex* last = _tripPath.empty() ? nullptr : _tripPath.back().get();

@@ -59,7 +59,7 @@ class BeeMovement : public Component {
     bool IsFarming() const { return _currentFlySequence == FlySequence::PickAndDeliverResource; }
     // The nodes of the trip under way (or last flown), and the leg time it was built with.
     const std::vector<Ref<Vertex>>& TripPath() const { return _tripPath; }
-    const std::vector<Vec3>& TripTargets() const { return _legTargets; }
+    std::vector<Vec3> TripTargets() const;
     float TripLegSeconds() const { return _tripLegSeconds; }
     Flower* TripFlower() const;
 
@@ -76,6 +76,15 @@ class BeeMovement : public Component {
     void OnLegStarted(uint32_t leg);
     void OnTripCompleted();
 
+    // What the start of a leg reads, first in the component and side by side: the id of the
+    // object it turns (so the turn never reads the object itself), how many legs the trip has
+    // and the first legs' targets. In a crowd every one of these starts finds the bee cold in
+    // memory. The targets of the legs after those are in _farLegTargets.
+    static constexpr uint32_t kNearLegs = 3;
+    ObjectId _tripObject;
+    uint32_t _tripLegCount = 0;
+    Vec3 _nearLegTargets[kNearLegs];
+
     Ref<Bee> _bee;
     float _xWindingZone = 0;
     float _zWindingZone = 0;
@@ -91,7 +100,7 @@ class BeeMovement : public Component {
     // The trip under way.
     std::vector<Ref<Vertex>> _tripPath;
     std::vector<Ref<Vertex>> _backwardPath;
-    std::vector<Vec3> _legTargets;
+    std::vector<Vec3> _farLegTargets;
     Ref<Flower> _currentFlower;
     float _tripLegSeconds = 0;
 };

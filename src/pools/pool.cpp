@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/prefetch.h"
 #include "pools/pooled_object.h"
 
 namespace hive {
@@ -38,6 +39,34 @@ PooledObject* Pool::CreateObject() {
     return pooled;
 }
 
+[[gnu::always_inline]] inline void Pool::PrefetchNext() const {
+    // Each step reads only what the step before asked for, a request earlier: a copy's registry
+    // entry, then the copy, its object, the object's component list and old parent, and last the
+    // components and the parent's object, which the activation and the next user's reparenting
+    // read.
+    const size_t size = _ring.size();
+    auto copy = [&](size_t k) -> PooledObject* {
+        return k < _count ? _ring[(_head + k) % size].get() : nullptr;
+    };
+    if (4 < _count) detail::g_objectRegistry.Prefetch(_ring[(_head + 4) % size].id().index);
+    if (PooledObject* p = copy(3)) PrefetchBytes(p, sizeof(PooledObject));
+    if (PooledObject* p = copy(2)) PrefetchBytes(&p->gameObject(), sizeof(GameObject));
+    if (PooledObject* p = copy(1)) {
+        const GameObject& g = p->gameObject();
+        if (!g.components().empty())
+            PrefetchBytes(g.components().data(), g.components().size() * sizeof(g.components()[0]));
+        if (const Transform* parent = g.transform().parent()) PrefetchBytes(parent, sizeof(Transform));
+    }
+    if (PooledObject* p = copy(0)) {
+        const GameObject& g = p->gameObject();
+        for (const auto& c : g.components()) PrefetchBytes(c.get(), 64);
+        if (const Transform* parent = g.transform().parent()) {
+            PrefetchBytes(&parent->gameObject(), sizeof(GameObject));
+            if (parent->childCount() > 0) __builtin_prefetch(parent->children().data());
+        }
+    }
+}
+
 PooledObject* Pool::GetObject() {
     // Copies destroyed behind the pool's back are dropped rather than handed out.
     while (_count > 0 && !Front()) PopFront();
@@ -48,6 +77,7 @@ PooledObject* Pool::GetObject() {
     } else {
         obj = Front().get();
         PopFront();
+        PrefetchNext();
     }
     obj->_idle = false;
     obj->gameObject().SetActive(true);

@@ -42,6 +42,10 @@ class Pool {
     void PushBack(Ref<PooledObject> obj);
     void PopFront();
     Ref<PooledObject>& Front() { return _ring[_head]; }
+    // The idle copies are handed out in queue order, so the next few are known: asks the caches
+    // for what they will read, a step further along for each one nearer the front. Inline, as
+    // every function that only prefetches must be (see platform/prefetch.h).
+    void PrefetchNext() const;
 
     Ref<GameObject> _template;
     Ref<GameObject> _spawnParent;
