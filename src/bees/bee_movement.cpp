@@ -153,7 +153,10 @@ void BeeMovement::PickAndDeliverResource() {
     }
     _backwardPath.assign(_tripPath.rbegin(), _tripPath.rend());
     trip.AppendInterval(random.Range(kPauseMin, kPauseMax));
-    trip.OnComplete([self] {
+    // The bee's address rides along only to be asked for first thing, beside this component:
+    // never followed.
+    trip.OnComplete([self, bee = static_cast<const void*>(_bee.get())] {
+        if (bee) PrefetchBytes(bee, sizeof(Bee));
         if (BeeMovement* movement = self.get()) movement->OnTripCompleted();
     });
 }

@@ -41,9 +41,9 @@ PooledObject* Pool::CreateObject() {
 
 [[gnu::always_inline]] inline void Pool::PrefetchNext() const {
     // Each step reads only what the step before asked for, a request earlier: a copy's registry
-    // entry, then the copy, its object, the object's component list and old parent, and last the
-    // components and the parent's object, which the activation and the next user's reparenting
-    // read.
+    // entry, then the copy, its object, the object's component list, placement and old parent,
+    // and last the components and the parent's object and placement, which the activation and
+    // the next user's placing and reparenting read.
     const size_t size = _ring.size();
     auto copy = [&](size_t k) -> PooledObject* {
         return k < _count ? _ring[(_head + k) % size].get() : nullptr;
@@ -51,11 +51,18 @@ PooledObject* Pool::CreateObject() {
     if (4 < _count) detail::g_objectRegistry.Prefetch(_ring[(_head + 4) % size].id().index);
     if (PooledObject* p = copy(3)) PrefetchBytes(p, sizeof(PooledObject));
     if (PooledObject* p = copy(2)) PrefetchBytes(&p->gameObject(), sizeof(GameObject));
+    detail::TransformStore& store = detail::TransformStore::Get();
+    // Its placement too, and its old parent's: the next user places and reparents it.
+    auto placement = [&store](const Transform& t) {
+        store.PrefetchTurn(t.storeIndex());
+        PrefetchBytes(&store.world(t.storeIndex()), sizeof(Mat4));
+    };
     if (PooledObject* p = copy(1)) {
         const GameObject& g = p->gameObject();
         if (!g.components().empty())
             PrefetchBytes(g.components().data(), g.components().size() * sizeof(g.components()[0]));
         if (const Transform* parent = g.transform().parent()) PrefetchBytes(parent, sizeof(Transform));
+        placement(g.transform());
     }
     if (PooledObject* p = copy(0)) {
         const GameObject& g = p->gameObject();
@@ -63,6 +70,7 @@ PooledObject* Pool::CreateObject() {
         if (const Transform* parent = g.transform().parent()) {
             PrefetchBytes(&parent->gameObject(), sizeof(GameObject));
             if (parent->childCount() > 0) __builtin_prefetch(parent->children().data());
+            placement(*parent);
         }
     }
 }
