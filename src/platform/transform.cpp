@@ -43,6 +43,7 @@ uint32_t TransformStore::Allocate(Transform* owner) {
     } else {
         if ((_size >> kBlockBits) >= _blocks.size()) AddBlock();
         index = _size++;
+        _kin.emplace_back();
     }
     place(index) = TransformPlace{};
     link(index).parent = kNoTransform;  // the generation stays: it counts the entry's lives
@@ -54,6 +55,15 @@ uint32_t TransformStore::Allocate(Transform* owner) {
 }
 
 void TransformStore::Free(uint32_t index) {
+    // Its children went before it (an object deletes its children first); any left are roots now.
+    for (uint32_t c = _kin[index].firstChild; c != kNoTransform;) {
+        const uint32_t next = _kin[c].nextSibling;
+        _kin[c].nextSibling = _kin[c].previousSibling = kNoTransform;
+        link(c).parent = kNoTransform;
+        c = next;
+    }
+    Unlink(index);
+    _kin[index] = TransformKin{};
     node(index).owner = nullptr;
     TransformLink& l = link(index);
     if (++l.generation == 0) l.generation = 1;
@@ -75,11 +85,35 @@ void TransformStore::MakeWorld(uint32_t index) {
     ++n.worldStamp;
 }
 
+void TransformStore::Unlink(uint32_t index) {
+    const uint32_t parent = link(index).parent;
+    if (parent == kNoTransform) return;
+    TransformKin& k = _kin[index];
+    TransformKin& up = _kin[parent];
+    (k.previousSibling != kNoTransform ? _kin[k.previousSibling].nextSibling : up.firstChild) = k.nextSibling;
+    (k.nextSibling != kNoTransform ? _kin[k.nextSibling].previousSibling : up.lastChild) = k.previousSibling;
+    k.nextSibling = k.previousSibling = kNoTransform;
+    link(index).parent = kNoTransform;
+}
+
+void TransformStore::SetParent(uint32_t index, uint32_t parent) {
+    Unlink(index);
+    if (parent != kNoTransform) {
+        TransformKin& k = _kin[index];
+        TransformKin& up = _kin[parent];
+        k.previousSibling = up.lastChild;
+        (up.lastChild != kNoTransform ? _kin[up.lastChild].nextSibling : up.firstChild) = index;
+        up.lastChild = index;
+    }
+    link(index).parent = parent;
+    ++_linkChanges;
+}
+
 void TransformStore::MarkDirty(uint32_t index) {
     TransformPlace& p = place(index);
     if (p.dirty) return;  // everything below is already dirty
     p.dirty = 1;
-    for (const Transform* c : node(index).owner->_children) MarkDirty(c->_index);
+    for (uint32_t c = _kin[index].firstChild; c != kNoTransform; c = _kin[c].nextSibling) MarkDirty(c);
 }
 
 Vec3 TransformStore::Position(uint32_t index) {

@@ -53,6 +53,17 @@ struct TransformNode {
 
 inline constexpr uint32_t kNoTransform = 0xFFFFFFFFu;
 
+// Where the entry stands among its parent's children, and where its own children begin and end,
+// 16 bytes: a list through the store in the children's order, so that walking down a hierarchy
+// (marking it out of date) reads the store alone, and any child leaves its parent in constant
+// time, be it one of a hundred thousand. Kept apart from the placement arrays.
+struct TransformKin {
+    uint32_t firstChild = kNoTransform;
+    uint32_t lastChild = kNoTransform;
+    uint32_t nextSibling = kNoTransform;
+    uint32_t previousSibling = kNoTransform;
+};
+
 class TransformStore {
   public:
     static constexpr uint32_t kBlockBits = 10;
@@ -74,6 +85,7 @@ class TransformStore {
     TransformNode& node(uint32_t index) {
         return _blocks[index >> kBlockBits]->nodes[index & (kBlockSize - 1)];
     }
+    const TransformKin& kin(uint32_t index) const { return _kin[index]; }
     Mat4& world(uint32_t index) { return _blocks[index >> kBlockBits]->world[index & (kBlockSize - 1)]; }
     Mat4& inverse(uint32_t index) { return _blocks[index >> kBlockBits]->inverse[index & (kBlockSize - 1)]; }
     // Asks the caches for an entry's place and link ahead of their use, for a walk over many
@@ -154,11 +166,8 @@ class TransformStore {
         MarkDirty(index);
     }
 
-    // Hangs the entry under another (kNoTransform: at the root).
-    void SetParent(uint32_t index, uint32_t parent) {
-        link(index).parent = parent;
-        ++_linkChanges;
-    }
+    // Hangs the entry under another (kNoTransform: at the root), as its parent's last child.
+    void SetParent(uint32_t index, uint32_t parent);
     // Counts every change of an entry's parent and every entry freed: while it stands still, an
     // (index, generation) that held still holds and its parent is the same, so whoever keeps
     // many of them (the tweens' plain lane) checks them again only when it moves.
@@ -187,6 +196,7 @@ class TransformStore {
     }
     void MakeWorld(uint32_t index);
     void AddBlock();
+    void Unlink(uint32_t index);
 
     std::vector<std::unique_ptr<Block>> _blocks;
 #if HIVE_RESERVED_SPACE
@@ -194,6 +204,7 @@ class TransformStore {
     ReservedSpace _placeSpace;
     TransformPlace* _places = nullptr;
 #endif
+    std::vector<TransformKin> _kin;  // by index, beside the blocks
     std::vector<uint32_t> _free;
     uint32_t _size = 0;  // entries ever handed out
     uint32_t _linkChanges = 0;
