@@ -332,7 +332,6 @@ GameObject* detail::CloneScratch::CloneTree(const GameObject& src) {
         Add(c->id(), cc->id());
         pairs.emplace_back(c.get(), cc);
     }
-    t._children.reserve(src.transform().childCount());
     for (Transform* child : src.transform().children()) {
         GameObject* cc = CloneTree(child->gameObject());
         cc->transform().SetParent(&t, false);
@@ -438,8 +437,6 @@ void Engine::DestroyTrees(const std::vector<GameObject*>& objects) {
         Transform& t = object->transform();
         if (Transform* p = t.parent()) {
             if (p->gameObject()._destroyPending) continue;  // goes with its parent
-            auto& list = p->_children;
-            list.erase(std::remove(list.begin(), list.end(), &t), list.end());
             t._parent = nullptr;
             detail::TransformStore::Get().SetParent(t._index, detail::kNoTransform);
         } else if (object->scene()) {

@@ -7,10 +7,10 @@ namespace hive {
 GameObject::GameObject(std::string name) : _name(std::move(name)), _transform(this) {}
 
 GameObject::~GameObject() {
-    // Children first, then our own components.
-    std::vector<Transform*> children = std::move(_transform._children);
-    _transform._children.clear();
-    for (Transform* c : children) delete &c->gameObject();
+    // Children first, in their order (each leaves the list as it goes), then our own components.
+    for (auto first = _transform.children().begin(); first != _transform.children().end();
+         first = _transform.children().begin())
+        delete &(*first)->gameObject();
     _components.clear();
 }
 

@@ -174,7 +174,7 @@ Quat Transform::rotation() const {
 }
 
 Vec3 Transform::lossyScale() const {
-    return _parent ? _parent->lossyScale() * _node->localScale : _node->localScale;
+    return detail::TransformStore::Get().LossyScale(_index);
 }
 
 void Transform::SetPosition(const Vec3& p) {
@@ -195,18 +195,32 @@ void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
     SetRotation(glm::quatLookAtLH(dir, up));
 }
 
+size_t Transform::childCount() const {
+    size_t n = 0;
+    for (auto it = children().begin(); it != children().end(); ++it) ++n;
+    return n;
+}
+
+Transform* Transform::GetChild(size_t i) const {
+    for (Transform* c : children())
+        if (i-- == 0) return c;
+    return nullptr;
+}
+
 size_t Transform::siblingIndex() const {
-    const std::vector<Transform*>* list = nullptr;
-    std::vector<Transform*> roots;
     if (_parent) {
-        list = &_parent->_children;
-    } else if (_owner->scene()) {
-        for (GameObject* g : _owner->scene()->roots()) roots.push_back(&g->transform());
-        list = &roots;
+        const detail::TransformStore& store = detail::TransformStore::Get();
+        size_t i = 0;
+        for (uint32_t at = store.kin(_index).previousSibling; at != detail::kNoTransform;
+             at = store.kin(at).previousSibling)
+            ++i;
+        return i;
     }
-    if (!list) return 0;
-    auto it = std::find(list->begin(), list->end(), this);
-    return it == list->end() ? 0 : static_cast<size_t>(it - list->begin());
+    const Scene* scene = _owner->scene();
+    if (!scene) return 0;
+    const std::vector<GameObject*>& roots = scene->roots();  // squeezed: each root knows its place
+    const size_t i = _owner->_rootIndex;
+    return i < roots.size() && roots[i] == _owner ? i : 0;
 }
 
 Transform* Transform::Find(const std::string& path) const {
@@ -216,7 +230,7 @@ Transform* Transform::Find(const std::string& path) const {
         size_t slash = path.find('/', start);
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const Transform* next = nullptr;
-        for (Transform* c : at->_children)
+        for (Transform* c : at->children())
             if (c->gameObject().name() == part) {
                 next = c;
                 break;
@@ -230,9 +244,7 @@ Transform* Transform::Find(const std::string& path) const {
 }
 
 bool Transform::IsChildOf(const Transform* ancestor) const {
-    for (const Transform* t = this; t; t = t->_parent)
-        if (t == ancestor) return true;
-    return false;
+    return ancestor && detail::TransformStore::Get().IsBelow(_index, ancestor->_index);
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -247,24 +259,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         worldScale = lossyScale();
     }
 
-    // Unlink from the old owner list.
+    // Out of the old parent's children (or the scene's roots), to the end of the new one's.
     Scene* scene = _owner->scene();
-    if (_parent) {
-        auto& list = _parent->_children;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    } else if (scene) {
-        scene->RemoveRoot(_owner);
-    }
+    if (!_parent && scene) scene->RemoveRoot(_owner);
     _parent = newParent;
     detail::TransformStore::Get().SetParent(_index, _parent ? _parent->_index : detail::kNoTransform);
-    if (_parent) {
-        _parent->_children.push_back(this);
-    } else if (scene) {
-        scene->AddRoot(_owner);
-    }
+    if (!_parent && scene) scene->AddRoot(_owner);
 
     if (worldPositionStays) {
-        Vec3 parentScale = _parent ? _parent->lossyScale() : Vec3(1);
+        const Vec3 parentScale = _parent ? _parent->lossyScale() : Vec3(1);
         Quat parentRot = _parent ? _parent->rotation() : Quat(1, 0, 0, 0);
         _node->localRotation = glm::normalize(glm::inverse(parentRot) * worldRot);
         _node->localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,

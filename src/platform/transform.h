@@ -4,8 +4,9 @@
 // above changes). Children are kept in order. The values themselves live in the
 // TransformStore, side by side with every other transform's, under an index that
 // stays the transform's for its whole life.
+#include <cstddef>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "platform/transform_store.h"
 #include "platform/types.h"
@@ -13,9 +14,49 @@
 namespace hive {
 
 class GameObject;
+class Transform;
 namespace detail {
 struct CloneScratch;  // engine.cpp
 }
+
+// A transform's children in their order, read from the store's lists as they stand: a child that
+// leaves or joins while they are walked changes what comes next.
+class TransformChildren {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Transform*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Transform* const*;
+        using reference = Transform*;
+        iterator() = default;
+        explicit iterator(uint32_t at) : _at(at) {}
+        Transform* operator*() const { return detail::TransformStore::Get().node(_at).owner; }
+        iterator& operator++() {
+            _at = detail::TransformStore::Get().kin(_at).nextSibling;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& o) const { return _at == o._at; }
+
+      private:
+        uint32_t _at = detail::kNoTransform;
+    };
+    explicit TransformChildren(uint32_t parent) : _parent(parent) {}
+    iterator begin() const { return iterator(detail::TransformStore::Get().kin(_parent).firstChild); }
+    iterator end() const { return iterator(); }
+    bool empty() const {
+        return detail::TransformStore::Get().kin(_parent).firstChild == detail::kNoTransform;
+    }
+
+  private:
+    uint32_t _parent;
+};
 
 class Transform {
   public:
@@ -59,9 +100,10 @@ class Transform {
     // Moves under a new parent (null: the scene root). worldPositionStays keeps the
     // world placement; otherwise the local values are kept as they are.
     void SetParent(Transform* parent, bool worldPositionStays = true);
-    size_t childCount() const { return _children.size(); }
-    Transform* GetChild(size_t i) const { return _children[i]; }
-    const std::vector<Transform*>& children() const { return _children; }
+    // Children are counted and found by walking them in order.
+    size_t childCount() const;
+    Transform* GetChild(size_t i) const;
+    TransformChildren children() const { return TransformChildren(_index); }
     size_t siblingIndex() const;
     // A direct child by name, or a path of names separated by '/'.
     Transform* Find(const std::string& path) const;
@@ -80,8 +122,7 @@ class Transform {
     void MarkDirty() { detail::TransformStore::Get().MarkDirty(_index); }
 
     GameObject* _owner;
-    Transform* _parent = nullptr;
-    std::vector<Transform*> _children;  // owned through GameObject
+    Transform* _parent = nullptr;  // its children are listed in the store, owned through GameObject
     uint32_t _index;
     detail::TransformNode* _node;  // the store's blocks never move
     detail::TransformPlace* _place;

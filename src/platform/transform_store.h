@@ -145,6 +145,18 @@ class TransformStore {
         const Quat& local = node(index).localRotation;
         return parent == kNoTransform ? local : glm::normalize(WorldRotation(parent) * local);
     }
+    // The scale of the parents times its own (as Transform::lossyScale()).
+    Vec3 LossyScale(uint32_t index) {
+        const uint32_t parent = link(index).parent;
+        const Vec3& local = node(index).localScale;
+        return parent == kNoTransform ? local : LossyScale(parent) * local;
+    }
+    // Whether ancestor is the entry itself or one above it.
+    bool IsBelow(uint32_t index, uint32_t ancestor) {
+        for (uint32_t at = index; at != kNoTransform; at = link(at).parent)
+            if (at == ancestor) return true;
+        return false;
+    }
     // Marks the transform and everything below it out of date.
     void MarkDirty(uint32_t index);
 
