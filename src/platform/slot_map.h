@@ -22,7 +22,9 @@ struct SlotId {
     explicit operator bool() const { return index != 0; }
 };
 
-template <class T>
+// Align: where given, each slot (value, generation and liveness) is aligned to it, for values a
+// walk in an order of its own reads one at a time: a slot of 32 bytes so aligned is one cache line.
+template <class T, size_t Align = 0>
 class SlotMap {
   public:
     SlotMap() : _slots(1) {}
@@ -110,7 +112,8 @@ class SlotMap {
     }
 
   private:
-    struct Slot {
+    static constexpr size_t kNatural = alignof(T) > alignof(uint32_t) ? alignof(T) : alignof(uint32_t);
+    struct alignas(Align > kNatural ? Align : kNatural) Slot {
         T value{};
         uint32_t generation = 1;
         bool live = false;

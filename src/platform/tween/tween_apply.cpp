@@ -50,9 +50,9 @@ float TweenService::Advance(uint32_t index, float dt) {
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(index, o);
-        Slot& s = *_slots.Get(_handle[index]);
-        if (s.onStart) {
-            Fire(s.onStart);
+        const uint32_t e = _slots.Get(_handle[index])->extra;
+        if (e && _extras[e].onStart) {
+            Fire(_extras[e].onStart);
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
             if (TargetGone(index, o)) {
@@ -68,8 +68,9 @@ float TweenService::Advance(uint32_t index, float dt) {
         Apply(index, o, detail::EaseCurve(t->ease, elapsed / d));
         return -1;
     }
-    int32_t& loops = _slots.Get(_handle[index])->loops;
-    if (loops != 1) {
+    const uint32_t e = _slots.Get(_handle[index])->extra;
+    if (_extras[e].loops != 1) {  // the defaults in entry 0 play once
+        int32_t& loops = _extras[e].loops;
         if (d <= 0) {
             // A repeat of no length: one play per frame, so an endless one cannot spin here.
             if (loops > 1) --loops;
@@ -105,14 +106,14 @@ void TweenService::Finish(uint32_t index) {
     } else {
         t.flags &= static_cast<uint8_t>(~kAlive);
     }
-    Fire(_slots.Get(_handle[index])->onComplete);
+    Fire(_extras[_slots.Get(_handle[index])->extra].onComplete);
 }
 
 void TweenService::Capture(uint32_t index, Object* o) {
     Record& r = _tweens[index];
     if (!HasTarget(r.kind)) return;
     if (r.kind == Kind::Vec2Property) {
-        r.from = Vec4(_slots.Get(_handle[index])->get(o), 0, 0);
+        r.from = Vec4(ExtraOf(*_slots.Get(_handle[index])).get(o), 0, 0);
         return;
     }
     // Through the target's entry in the store: the object itself lies all over memory.
@@ -158,7 +159,7 @@ void TweenService::Capture(uint32_t index, Object* o) {
 
 Vec3 TweenService::ShakeOffset(uint32_t index, float progress) const {
     const Record& r = _tweens[index];
-    const Slot& s = *_slots.Get(_handle[index]);
+    const Extra& s = ExtraOf(*_slots.Get(_handle[index]));
     const int32_t swings = s.swings;
     const float x = progress * static_cast<float>(swings + 1);
     const int32_t k = std::clamp(TruncToInt(x), 0, swings);
@@ -190,7 +191,7 @@ void TweenService::Apply(uint32_t index, Object* o, float e) {
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
         Vec2 v = glm::mix(Vec2(r.from), Vec2(r.to), e);
-        _slots.Get(_handle[index])->set(o, snap ? Snap(v) : v);
+        ExtraOf(*_slots.Get(_handle[index])).set(o, snap ? Snap(v) : v);
         return;
     }
     // Through the target's entry in the store: the object itself lies all over memory.
@@ -242,7 +243,7 @@ void TweenService::ApplyEnd(uint32_t index, Object* o) {
     if (!HasTarget(r.kind)) return;
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
-        _slots.Get(_handle[index])->set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
+        ExtraOf(*_slots.Get(_handle[index])).set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
         return;
     }
     // Through the target's entry in the store: the object itself lies all over memory.
@@ -289,7 +290,7 @@ void TweenService::CompleteTween(uint32_t index) {
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(index, o);
-        Fire(_slots.Get(_handle[index])->onStart);
+        Fire(_extras[_slots.Get(_handle[index])->extra].onStart);
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
         if (TargetGone(index, o)) {
@@ -297,7 +298,7 @@ void TweenService::CompleteTween(uint32_t index) {
             return;
         }
     }
-    _slots.Get(_handle[index])->loops = 1;
+    if (const uint32_t e = _slots.Get(_handle[index])->extra) _extras[e].loops = 1;
     _elapsed[index] = t->duration;
     ApplyEnd(index, o);
     Finish(index);

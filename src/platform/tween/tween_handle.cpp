@@ -16,8 +16,11 @@ TweenHandle TweenHandle::SetEase(Ease ease) const {
 }
 
 TweenHandle TweenHandle::SetLoops(int loops) const {
-    if (_service && _service->Find(_id))
-        _service->_slots.Get(_id)->loops = loops < 0 ? -1 : std::max(1, loops);
+    if (_service && _service->Find(_id)) {
+        const int32_t plays = loops < 0 ? -1 : std::max(1, loops);
+        TweenService::Slot& s = *_service->_slots.Get(_id);
+        if (plays != 1 || s.extra) _service->MakeExtra(s).loops = plays;
+    }
     return *this;
 }
 
@@ -31,12 +34,14 @@ TweenHandle TweenHandle::SetSnapping(bool snap) const {
 }
 
 TweenHandle TweenHandle::OnStart(TweenCallback fn) const {
-    if (_service && _service->Find(_id)) _service->_slots.Get(_id)->onStart = std::move(fn);
+    if (_service && _service->Find(_id) && (fn || _service->_slots.Get(_id)->extra))
+        _service->MakeExtra(*_service->_slots.Get(_id)).onStart = std::move(fn);
     return *this;
 }
 
 TweenHandle TweenHandle::OnComplete(TweenCallback fn) const {
-    if (_service && _service->Find(_id)) _service->_slots.Get(_id)->onComplete = std::move(fn);
+    if (_service && _service->Find(_id) && (fn || _service->_slots.Get(_id)->extra))
+        _service->MakeExtra(*_service->_slots.Get(_id)).onComplete = std::move(fn);
     return *this;
 }
 
@@ -109,12 +114,31 @@ TweenService::SequenceRecord* TweenService::FindSequence(SlotId sequence) {
     return (r.flags & kAlive) ? &r : nullptr;
 }
 
+TweenService::Extra& TweenService::MakeExtra(Slot& s) {
+    if (!s.extra) {
+        if (_freeExtras.empty()) {
+            s.extra = static_cast<uint32_t>(_extras.size());
+            _extras.emplace_back();
+        } else {
+            s.extra = _freeExtras.back();
+            _freeExtras.pop_back();
+        }
+    }
+    return _extras[s.extra];
+}
+
 void TweenService::FreeSlot(SlotId tween) {
     Slot* s = _slots.Get(tween);
     if (!s) return;
     // Moved out first and let go of after the erase: destroying a callback's captures may call
     // back into the service, and must find the handle already gone rather than half cleared.
-    TweenCallback a = std::move(s->onStart), b = std::move(s->onComplete);
+    TweenCallback a, b;
+    if (const uint32_t e = s->extra) {
+        a = std::move(_extras[e].onStart);
+        b = std::move(_extras[e].onComplete);
+        _extras[e] = Extra{};
+        _freeExtras.push_back(e);
+    }
     _slots.Erase(tween);
 }
 
@@ -128,7 +152,8 @@ void TweenService::FreeSequenceSlot(SlotId sequence) {
 void TweenService::OptionChanged(SlotId tween) {
     const Slot& slot = *_slots.Get(tween);
     _lane.Leave(slot.dense);
-    if (FindSequence(slot.sequence)) ReleaseMember(_sequenceSlots.Get(slot.sequence)->dense);
+    if (slot.sequence && FindSequence(_sequenceSlots.IdAt(slot.sequence)))
+        ReleaseMember(_sequenceSlots.At(slot.sequence).dense);
 }
 
 }  // namespace hive

@@ -40,7 +40,7 @@ void TweenService::AppendMember(SlotId sequence, SlotId tween) {
             s->flags |= kMixedTargets;
         }
     }
-    ts.sequence = sequence;
+    ts.sequence = sequence.index;
     ts.next = 0;
     if (!s->last) {
         s->first = s->last = s->current = tween.index;
@@ -57,7 +57,8 @@ float TweenService::SequenceDuration(SlotId sequence) {
     float total = 0;
     for (uint32_t m = s->first; m; m = _slots.At(m).next) {
         const Slot& member = _slots.At(m);
-        total += _tweens[member.dense].duration * static_cast<float>(member.loops > 1 ? member.loops : 1);
+        const int32_t loops = ExtraOf(member).loops;
+        total += _tweens[member.dense].duration * static_cast<float>(loops > 1 ? loops : 1);
     }
     return total;
 }
@@ -149,6 +150,11 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     n = advance ? std::min(n, _sequences.size()) : 0;
     detail::TransformStore& store = detail::TransformStore::Get();
     size_t r = 0;
+    // The sequences found ending kSequencesAhead on, in order, for the two nearer steps: a ring
+    // holding more than the kSequencesAhead - kNextAhead that can be on their way at once.
+    static constexpr size_t kEnding = 64;
+    uint32_t ending[kEnding];
+    size_t pushed = 0, second = 0, third = 0;
     for (;;) {
         const SequenceRecord* sequences = _sequences.data();
         float* played = _sequencePlayed.data();
@@ -156,34 +162,34 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             // The members' targets lie all over the transform store: theirs are asked for a few
             // sequences ahead, so that the waits for memory overlap. So is what the full path
             // reads for a sequence whose member ends in this frame (its slots lie all over too).
-            if (r + kSequencesAhead < n) {
+            // Holes (up to a quarter of the array) ask for nothing.
+            if (r + kSequencesAhead < n && (sequences[r + kSequencesAhead].flags & kAlive)) {
                 const SequenceRecord& a = sequences[r + kSequencesAhead];
                 store.Prefetch(a.member.node);
                 if (!(played[r + kSequencesAhead] + dt < a.member.duration)) {
                     _slots.Prefetch(a.current);
                     _sequenceSlots.Prefetch(a.handle);
                     detail::g_objectRegistry.Prefetch(a.target.index);
+                    ending[pushed++ % kEnding] = static_cast<uint32_t>(r + kSequencesAhead);
                 } else if (a.member.kind == Kind::Interval) {
                     detail::g_objectRegistry.Prefetch(a.target.index);  // a pause checks its object
                 }
             }
-            if (r + kMembersAhead < n) {
+            if (second < pushed && ending[second % kEnding] == r + kMembersAhead) {
                 const SequenceRecord& a = sequences[r + kMembersAhead];
-                if (!(played[r + kMembersAhead] + dt < a.member.duration)) {
-                    if (const Slot* m = _slots.Peek(a.current)) {
-                        PrefetchTween(m->dense);
-                        _slots.Prefetch(m->next ? m->next : a.first);
-                    }
+                if (const Slot* m = _slots.Peek(a.current)) {
+                    PrefetchTween(m->dense);
+                    _slots.Prefetch(m->next ? m->next : a.first);
                 }
+                ++second;
             }
-            if (r + kNextAhead < n) {
+            if (third < second && ending[third % kEnding] == r + kNextAhead) {
                 const SequenceRecord& a = sequences[r + kNextAhead];
-                if (!(played[r + kNextAhead] + dt < a.member.duration)) {
-                    if (const Slot* m = _slots.Peek(a.current)) {
-                        if (const Slot* next = _slots.Peek(m->next ? m->next : a.first))
-                            PrefetchTween(next->dense);
-                    }
+                if (const Slot* m = _slots.Peek(a.current)) {
+                    if (const Slot* next = _slots.Peek(m->next ? m->next : a.first))
+                        PrefetchTween(next->dense);
                 }
+                ++third;
             }
             const SequenceRecord& s = sequences[r];
             if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=

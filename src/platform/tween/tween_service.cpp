@@ -23,7 +23,8 @@ float CleanDuration(float seconds) {
 
 // ---------------------------------------------------------------- service
 
-TweenService::TweenService(Engine& engine) : _engine(engine), _laneWide(Lane::Wide()) {
+TweenService::TweenService(Engine& engine) : _engine(engine), _laneWide(Lane::Wide()), _extras(1) {
+    static_assert(sizeof(Slot) == 24);
     SetCapacity(kDefaultTweenCapacity, kDefaultSequenceCapacity);
 }
 
@@ -38,6 +39,8 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _idle.reserve(_tweenCapacity);
     _lane.Reserve(_tweenCapacity);
     _slots.Reserve(_tweenCapacity);
+    _extras.reserve(_tweenCapacity + 1);
+    _freeExtras.reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
     _sequencePlayed.reserve(_sequenceCapacity);
     _sequenceSlots.Reserve(_sequenceCapacity);
@@ -77,7 +80,7 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     Slot& s = *_slots.Get(id);
     s.dense = static_cast<uint32_t>(_tweens.size());
     s.target = target;
-    s.object = object;
+    if (!(object == target)) MakeExtra(s).object = object;
     Record r;
     r.from = Vec4(0);
     r.to = to;
@@ -150,7 +153,7 @@ TweenHandle TweenService::ShakeScale(TweenTarget target, float duration, Vec3 st
 void TweenService::SetUpShake(const TweenHandle& h, float duration, int vibrato, float randomness,
                               bool fadeOut) {
     if (!Find(h._id)) return;
-    Slot& s = *_slots.Get(h._id);
+    Extra& s = MakeExtra(*_slots.Get(h._id));
     // Each shake its own seed, from a sequence of our own: the game's random draws stay as they were.
     _shakeSeed = _shakeSeed * 747796405u + 2891336453u;
     s.seed = _shakeSeed;
@@ -166,7 +169,7 @@ TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Se
     TweenHandle h =
         Create(Kind::Vec2Property, target->id(), target->gameObject().id(), Vec4(end, 0, 0), duration);
     if (Find(h._id)) {
-        Slot& s = *_slots.Get(h._id);
+        Extra& s = MakeExtra(*_slots.Get(h._id));
         s.get = get;
         s.set = set;
     }
@@ -180,7 +183,8 @@ void TweenService::KillTween(uint32_t index, bool complete) {
     Record& t = _tweens[index];
     if (!(t.flags & kAlive)) return;
     if (t.flags & kInSequence) {
-        KillSequence(_slots.Get(_handle[index])->sequence, complete);
+        // A live member's sequence is alive: its slot index alone names it.
+        KillSequence(_sequenceSlots.IdAt(_slots.Get(_handle[index])->sequence), complete);
     } else if (complete) {
         CompleteTween(index);
     } else {
@@ -194,7 +198,7 @@ int TweenService::Kill(TweenTarget object, bool complete) {
     const size_t n = _tweens.size();  // tweens started by the callbacks below are not this call's business
     for (size_t i = 0; i < n; ++i) {
         const Record& t = _tweens[i];
-        if (!(t.flags & kAlive) || !(_slots.Get(_handle[i])->object == object.id)) continue;
+        if (!(t.flags & kAlive) || !(ObjectOf(*_slots.Get(_handle[i])) == object.id)) continue;
         if ((t.flags & kFinished) && !(t.flags & kInSequence)) continue;
         ++count;
         KillTween(static_cast<uint32_t>(i), complete);

@@ -236,16 +236,23 @@ class TweenService : public EngineService {
         uint8_t flags;
         uint8_t unused;
     };
-    // Everything else about a tween, under its handle; it never moves while the tween lives.
+    // The rest of what every tween has, under its handle, 24 bytes: a slot of the table is 32,
+    // aligned, one line of the cache (the full path of a tween that starts, ends or is handed back
+    // reads it, and those lie all over the table). It never moves while the tween lives. What only
+    // some tweens have (callbacks, repeats, a shake's swings, a property's accessors) is in an
+    // Extra of its own, made when first set.
     struct Slot {
         uint32_t dense = kNone;  // index in _tweens
-        int32_t loops = 1;       // plays left, this one included; -1 endless
+        uint32_t next = 0;       // slot index of the next member of its sequence, 0 after the last
         ObjectId target;         // what it writes: a GameObject, or a component for property tweens
-        ObjectId object;         // the scene object it moves (for Kill)
-        SlotId sequence;         // the sequence holding it
-        uint32_t next = 0;       // slot index of the next member of that sequence, 0 after the last
+        uint32_t sequence = 0;   // slot index of the sequence holding it (alive while it is), or 0
+        uint32_t extra = 0;      // index in _extras, 0 for none: entry 0 holds the defaults, never written
+    };
+    struct Extra {
         TweenCallback onStart;
         TweenCallback onComplete;
+        int32_t loops = 1;  // plays left, this one included; -1 endless
+        ObjectId object;    // the scene object it moves, where that is not its target (property tweens)
         // shakes
         uint32_t seed = 0;
         int32_t swings = 1;
@@ -327,6 +334,13 @@ class TweenService : public EngineService {
     Record* Find(SlotId tween);
     SequenceRecord* FindSequence(SlotId sequence);
     void FreeSlot(SlotId tween);
+    // A tween's extra to read (the defaults when it has none), and to write (made if need be).
+    const Extra& ExtraOf(const Slot& s) const { return _extras[s.extra]; }
+    Extra& MakeExtra(Slot& s);
+    // The scene object a tween moves (for Kill).
+    ObjectId ObjectOf(const Slot& s) const {
+        return s.extra && _extras[s.extra].object ? _extras[s.extra].object : s.target;
+    }
     void FreeSequenceSlot(SlotId sequence);
 
     // The frame's pass over each array: plays every entry (when advance is set) and hands the
@@ -410,10 +424,12 @@ class TweenService : public EngineService {
     std::vector<uint8_t> _idle;
     size_t _holes = 0;
     Lane _lane;
-    uint32_t _laneLinks = 0;  // the store's link count when the whole lane was last checked
-    bool _laneOff = false;    // no tween joins the lane: every frame takes the usual path
-    bool _laneWide = false;   // the lane plays eight at a time (the machine has the registers for it)
-    SlotMap<Slot> _slots;     // handle -> the tween's place in _tweens and what the frame never reads
+    uint32_t _laneLinks = 0;     // the store's link count when the whole lane was last checked
+    bool _laneOff = false;       // no tween joins the lane: every frame takes the usual path
+    bool _laneWide = false;      // the lane plays eight at a time (the machine has the registers for it)
+    SlotMap<Slot, 32> _slots;    // handle -> the tween's place in _tweens and what the frame never reads
+    std::vector<Extra> _extras;  // [0]: the defaults, read for a tween without an extra
+    std::vector<uint32_t> _freeExtras;
     std::vector<SequenceRecord> _sequences;  // with holes (flags 0, handle 0) until compacted
     // The time played of each sequence's member held in its record, in step with _sequences:
     // the frame writes this small array, not the records.
