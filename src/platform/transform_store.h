@@ -106,6 +106,10 @@ class TransformStore {
         __builtin_prefetch(&b.links[index & (kBlockSize - 1)]);
         __builtin_prefetch(&b.nodes[index & (kBlockSize - 1)], 1);
     }
+    // The same for an entry's place among its parent's children, ahead of a move to another parent.
+    [[gnu::always_inline]] void PrefetchKin(uint32_t index) const {
+        if (index < _kin.size()) __builtin_prefetch(&_kin[index], 1);
+    }
     // Whether (index, generation) still names a living transform.
     bool Holds(uint32_t index, uint32_t generation) {
         return index < _size && link(index).generation == generation && node(index).owner;

@@ -69,7 +69,8 @@ PooledObject* Pool::CreateObject() {
         for (const auto& c : g.components()) PrefetchBytes(c.get(), 64);
         if (const Transform* parent = g.transform().parent()) {
             PrefetchBytes(&parent->gameObject(), sizeof(GameObject));
-            if (parent->childCount() > 0) __builtin_prefetch(parent->children().data());
+            store.PrefetchKin(g.transform().storeIndex());
+            store.PrefetchKin(parent->storeIndex());
             placement(*parent);
         }
     }
