@@ -64,6 +64,8 @@ void Bee::StartFarmOnDefaultPath() {
 void Bee::PickResource(ResourceItem* resourceItem) {
     if (!resourceItem) return;
     Transform* handle = _beeItemsHandle ? &_beeItemsHandle->transform() : &transform();
+    _handleHint = handle;
+    _handleNode = handle->storeIndex();
     const float height = 0.2f * static_cast<float>(_carried.size());
     resourceItem->transform().SetPosition(handle->position() + Vec3(0, 1, 0) * height);
     PooledObject* pooled = resourceItem->GetComponent<PooledObject>();

@@ -57,6 +57,13 @@ class Bee : public Component {
     [[gnu::always_inline]] void PrefetchTripEnd() const {
         PrefetchBytes(this, sizeof(Bee));
         detail::g_objectRegistry.Prefetch(_beeItemsHandle.id().index);
+        if (_handleNode != detail::kNoTransform) {
+            // A pick-up stacks the item above the handle: its world placement is made again.
+            detail::TransformStore& store = detail::TransformStore::Get();
+            store.PrefetchTurn(_handleNode);
+            PrefetchBytes(&store.world(_handleNode), sizeof(Mat4));
+            PrefetchBytes(_handleHint, sizeof(Transform));
+        }
         if (!_carried.empty()) {
             PrefetchBytes(_carried.data(), _carried.size() * sizeof(Carried));
             PrefetchCarried();
@@ -93,6 +100,10 @@ class Bee : public Component {
         const void* where[3];
     };
     std::vector<Carried> _carried;
+    // The transform the last pick-up stacked on and its entry in the store (they never change
+    // for a bee's life; only ever prefetched).
+    const Transform* _handleHint = nullptr;
+    uint32_t _handleNode = detail::kNoTransform;
     Path _defaultPath;
     int32_t _currentLevel = 0;
     Ref<GameObject> _model;

@@ -28,6 +28,7 @@ void BeeMovement::Reflect(FieldVisitor& v) {
 void BeeMovement::OnEnable() {
     Bee* bee = _bee ? _bee.get() : GetComponent<Bee>();
     _tripObject = gameObject().id();
+    _tripNode = transform().storeIndex();
     if (!bee) return;
     _bee = bee;
     _pathFarmStarted = bee->PathFarmStarted.Subscribe([this](const Path& path) { OnPathFarmStarted(path); });
@@ -174,10 +175,16 @@ void BeeMovement::OnLegStarted(uint32_t leg) {
 
 void BeeMovement::OnTripCompleted() {
     // In a crowd the bee is cold in memory by the end of its trip: what the end reads (this
-    // component, the bee, their object, the trip's path, what the bee carries) is asked for at
-    // once here, rather than each as the code below comes to it, one wait after the other.
+    // component, the bee, their object and its placement, the trip's path, what the bee
+    // carries) is asked for at once here, rather than each as the code below comes to it, one
+    // wait after the other.
     PrefetchBytes(this, sizeof(BeeMovement));
-    PrefetchBytes(&gameObject(), sizeof(GameObject));
+    PrefetchBytes(&gameObject().transform(), sizeof(Transform));
+    if (_tripNode != detail::kNoTransform) {
+        detail::TransformStore& store = detail::TransformStore::Get();
+        store.PrefetchTurn(_tripNode);
+        PrefetchBytes(&store.world(_tripNode), sizeof(Mat4));
+    }
     if (!_tripPath.empty()) PrefetchBytes(_tripPath.data(), _tripPath.size() * sizeof(_tripPath[0]));
     if (!_backwardPath.empty())
         PrefetchBytes(_backwardPath.data(), _backwardPath.size() * sizeof(_backwardPath[0]));

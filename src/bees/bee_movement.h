@@ -78,11 +78,13 @@ class BeeMovement : public Component {
 
     // What the start of a leg reads, first in the component and side by side: the id of the
     // object it turns (so the turn never reads the object itself), how many legs the trip has
-    // and the first legs' targets. In a crowd every one of these starts finds the bee cold in
-    // memory. The targets of the legs after those are in _farLegTargets.
+    // and the first legs' targets; and where the object's placement is kept. In a crowd every
+    // one of these starts finds the bee cold in memory. The targets of the legs after those are
+    // in _farLegTargets.
     static constexpr uint32_t kNearLegs = 3;
     ObjectId _tripObject;
     uint32_t _tripLegCount = 0;
+    uint32_t _tripNode = detail::kNoTransform;  // the object's entry in the transform store
     Vec3 _nearLegTargets[kNearLegs];
 
     Ref<Bee> _bee;
