@@ -56,6 +56,7 @@ PooledObject* Pool::CreateObject() {
     auto placement = [&store](const Transform& t) {
         store.PrefetchTurn(t.storeIndex());
         PrefetchBytes(&store.world(t.storeIndex()), sizeof(Mat4));
+        store.PrefetchKin(t.storeIndex());  // its place in its parent's list of children
     };
     if (PooledObject* p = copy(1)) {
         const GameObject& g = p->gameObject();
@@ -69,9 +70,12 @@ PooledObject* Pool::CreateObject() {
         for (const auto& c : g.components()) PrefetchBytes(c.get(), 64);
         if (const Transform* parent = g.transform().parent()) {
             PrefetchBytes(&parent->gameObject(), sizeof(GameObject));
-            store.PrefetchKin(g.transform().storeIndex());
-            store.PrefetchKin(parent->storeIndex());
             placement(*parent);
+            // Leaving the parent relinks the siblings on either side (its own entry, asked for a
+            // step before, names them).
+            const detail::TransformKin& kin = store.kin(g.transform().storeIndex());
+            store.PrefetchKin(kin.previousSibling);
+            store.PrefetchKin(kin.nextSibling);
         }
     }
 }
