@@ -50,7 +50,9 @@ float TweenService::Advance(uint32_t index, float dt) {
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(index, o);
-        const uint32_t e = _slots.Get(_handle[index])->extra;
+        const Slot& slot = *_slots.Get(_handle[index]);
+        if (t->kind < Kind::Vec2Property) Remember(slot.target, t->node, t->nodeGeneration);
+        const uint32_t e = slot.extra;
         if (e && _extras[e].onStart) {
             Fire(_extras[e].onStart);
             t = &_tweens[index];

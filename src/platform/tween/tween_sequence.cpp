@@ -104,6 +104,8 @@ void TweenService::DropSequence(SlotId sequence) {
         const uint32_t index = member.dense;
         const SlotId handle = _slots.IdAt(m);
         m = member.next;
+        const Record& t = _tweens[index];
+        if (t.kind < Kind::Vec2Property) Remember(member.target, t.node, t.nodeGeneration);
         _tweens[index].flags = 0;
         _handle[index] = {};
         _idle[index] = 1;
@@ -137,6 +139,7 @@ void TweenService::ReleaseMember(uint32_t index) {
 // steps, each reading what the one before brought in: its current member's slot (and its own
 // slot, its object); then that member's record and the next member's slot (or, at its end, its
 // first member's slot); then the next member's record (or the first's, which its end walks).
+static constexpr size_t kStreamAhead = 160;
 static constexpr size_t kSequencesAhead = 64;
 static constexpr size_t kMembersAhead = 32;
 static constexpr size_t kNextAhead = 16;
@@ -162,6 +165,14 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             // The members' targets lie all over the transform store: theirs are asked for a few
             // sequences ahead, so that the waits for memory overlap. So is what the full path
             // reads for a sequence whose member ends in this frame (its slots lie all over too).
+            // The records themselves are asked for further on still: the stream of them would
+            // otherwise wait on memory at each new line, the hardware's own look-ahead drowned by
+            // all the scattered reads around it.
+            if (r + kStreamAhead < n) {
+                const char* record = reinterpret_cast<const char*>(sequences + r + kStreamAhead);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + sizeof(SequenceRecord) - 1);
+            }
             // Holes (up to a quarter of the array) ask for nothing.
             if (r + kSequencesAhead < n && (sequences[r + kSequencesAhead].flags & kAlive)) {
                 const SequenceRecord& a = sequences[r + kSequencesAhead];
@@ -179,6 +190,7 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                 const SequenceRecord& a = sequences[r + kMembersAhead];
                 if (const Slot* m = _slots.Peek(a.current)) {
                     PrefetchTween(m->dense);
+                    PrefetchExtra(*m);
                     _slots.Prefetch(m->next ? m->next : a.first);
                 }
                 ++second;
@@ -186,8 +198,10 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             if (third < second && ending[third % kEnding] == r + kNextAhead) {
                 const SequenceRecord& a = sequences[r + kNextAhead];
                 if (const Slot* m = _slots.Peek(a.current)) {
-                    if (const Slot* next = _slots.Peek(m->next ? m->next : a.first))
+                    if (const Slot* next = _slots.Peek(m->next ? m->next : a.first)) {
                         PrefetchTween(next->dense);
+                        PrefetchExtra(*next);
+                    }
                 }
                 ++third;
             }

@@ -87,10 +87,14 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     r.node = detail::kNoTransform;
     r.nodeGeneration = 0;
     if (kind < Kind::Vec2Property) {
-        if (Object* o = Object::Resolve(target)) {
+        if (target == _recent.target) {
+            r.node = _recent.node;
+            r.nodeGeneration = _recent.generation;
+        } else if (Object* o = Object::Resolve(target)) {
             const Transform& tr = static_cast<GameObject*>(o)->transform();
             r.node = tr.storeIndex();
             r.nodeGeneration = tr.storeGeneration();
+            Remember(target, r.node, r.nodeGeneration);
         }
     }
     r.duration = CleanDuration(duration);

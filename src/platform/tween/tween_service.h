@@ -357,6 +357,13 @@ class TweenService : public EngineService {
         __builtin_prefetch(_elapsed.data() + index, 1);
         __builtin_prefetch(_handle.data() + index, 1);
     }
+    // The same for a tween's extra, which its start, its end and its handing back read.
+    [[gnu::always_inline]] void PrefetchExtra(const Slot& s) const {
+        if (!s.extra || s.extra >= _extras.size()) return;
+        const char* extra = reinterpret_cast<const char*>(_extras.data() + s.extra);
+        __builtin_prefetch(extra, 1);
+        __builtin_prefetch(extra + sizeof(Extra) - 1, 1);
+    }
     void Compact();
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
@@ -442,6 +449,20 @@ class TweenService : public EngineService {
     bool _warnedSequences = false;
     bool _updating = false;  // inside the tween phase: slots are handed back by its sweep only
     uint32_t _shakeSeed = 0x9E3779B9u;
+    // The transform entry of the object last tweened (made, started or let go of with its
+    // sequence): a callback that tweens the object its own tween moves (a leg's turn, a trip's
+    // next legs) then finds the entry without reading the object, which lies all over memory.
+    // An id names one object for all its life, and its transform keeps its entry as long.
+    struct Recent {
+        ObjectId target;
+        uint32_t node = 0;
+        uint32_t generation = 0;
+    } _recent;
+    void Remember(ObjectId target, uint32_t node, uint32_t generation) {
+        _recent.target = target;
+        _recent.node = node;
+        _recent.generation = generation;
+    }
 };
 
 }  // namespace hive
