@@ -40,6 +40,19 @@ bool TweenService::TargetGone(uint32_t index, Object*& o) const {
     return !o;
 }
 
+void TweenService::DropEmptyExtra(uint32_t index) {
+    const Kind kind = _tweens[index].kind;
+    if (kind >= Kind::ShakeRotation && kind <= Kind::Vec2Property) return;  // their extra holds their set-up
+    Slot& s = *_slots.Get(_handle[index]);
+    const uint32_t e = s.extra;
+    if (!e) return;
+    const Extra& x = _extras[e];
+    if (x.onStart || x.onComplete || x.loops != 1 || x.object) return;
+    _extras[e] = Extra{};
+    _freeExtras.push_back(e);
+    s.extra = 0;
+}
+
 float TweenService::Advance(uint32_t index, float dt) {
     Record* t = &_tweens[index];
     Object* o = nullptr;
@@ -57,6 +70,7 @@ float TweenService::Advance(uint32_t index, float dt) {
             Fire(_extras[e].onStart);
             t = &_tweens[index];
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
+            DropEmptyExtra(index);
             if (TargetGone(index, o)) {
                 Drop(index);
                 return -1;

@@ -337,6 +337,9 @@ class TweenService : public EngineService {
     // A tween's extra to read (the defaults when it has none), and to write (made if need be).
     const Extra& ExtraOf(const Slot& s) const { return _extras[s.extra]; }
     Extra& MakeExtra(Slot& s);
+    // Lets go of a tween's extra once it holds nothing (a leg's start callback, just fired), while
+    // it is at hand: the tween's end and its handing back then read no extra.
+    void DropEmptyExtra(uint32_t index);
     // The scene object a tween moves (for Kill).
     ObjectId ObjectOf(const Slot& s) const {
         return s.extra && _extras[s.extra].object ? _extras[s.extra].object : s.target;
