@@ -74,11 +74,15 @@ void TransformStore::Free(uint32_t index) {
 void TransformStore::MakeWorld(uint32_t index) {
     TransformPlace& p = place(index);
     TransformNode& n = node(index);
+    Mat4& w = world(index);
     const uint32_t parent = link(index).parent;
+    // The parent's matrix first: while it is made (a chain of cold entries, a bee's handle under
+    // a bee that moved), this entry's rotation and matrix are on their way.
+    PrefetchMaking(n, w);
+    const Mat4* above = parent != kNoTransform ? &World(parent) : nullptr;
     const Mat4 local = glm::translate(Mat4(1.0f), p.localPosition) * glm::mat4_cast(n.localRotation) *
                        glm::scale(Mat4(1.0f), n.localScale);
-    Mat4& w = world(index);
-    w = parent != kNoTransform ? World(parent) * local : local;
+    w = above ? *above * local : local;
     p.worldIdentity = w == Mat4(1.0f);
     p.dirty = 0;
     p.inverseValid = 0;
@@ -120,6 +124,8 @@ Vec3 TransformStore::Position(uint32_t index) {
     // Under a folder the local position is the world one: a bee that moved since its world
     // matrix was last made is not made again to be asked where it is.
     const uint32_t parent = link(index).parent;
+    // A parent out of date is made first; if it is no folder, this entry's matrix comes next.
+    if (parent != kNoTransform && place(parent).dirty) PrefetchMaking(node(index), world(index));
     if (parent == kNoTransform || WorldIsIdentity(parent)) return place(index).localPosition;
     return Vec3(World(index)[3]);
 }

@@ -211,6 +211,13 @@ class TransformStore {
 #endif
     }
     void MakeWorld(uint32_t index);
+    // Asks for what making an entry's world matrix reads and writes, but its place.
+    [[gnu::always_inline]] static void PrefetchMaking(const TransformNode& n, const Mat4& w) {
+        __builtin_prefetch(&n.localRotation);
+        __builtin_prefetch(&n.worldStamp, 1);
+        __builtin_prefetch(&w, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&w + 1) - 1, 1);
+    }
     void AddBlock();
     void Unlink(uint32_t index);
 
