@@ -30,6 +30,17 @@ RenderCamera TopDown(float size = 5.0f) {
     return c;
 }
 
+// A frame seen from above at a slant and turned a little, so that models show their sides and
+// a wrong depth or outline cannot hide: the camera of the copies' and the traced bees' tests.
+RenderFrame TiltedFrame() {
+    RenderFrame frame;
+    frame.camera = TopDown(5.0f);
+    frame.camera.rotation = EulerDegrees(60, 20, 0);
+    frame.camera.position = glm::vec3(0, 17.3f, -10);
+    frame.clearColor = glm::vec4(0.1f, 0.2f, 0.3f, 1);
+    return frame;
+}
+
 bool Near(glm::ivec4 p, glm::ivec3 rgb, int tolerance = 6) {
     return std::abs(p.x - rgb.x) <= tolerance && std::abs(p.y - rgb.y) <= tolerance &&
            std::abs(p.z - rgb.z) <= tolerance;
@@ -156,11 +167,7 @@ TEST_F(RendererTest, CrowdsDrawnAsCopiesLookAsTheyDoInstanced) {
     };
     const Meshes a = make(*renderer), b = make(copies);
     auto frameOf = [](const Meshes& m) {
-        RenderFrame frame;
-        frame.camera = TopDown(5.0f);
-        frame.camera.rotation = EulerDegrees(60, 20, 0);
-        frame.camera.position = glm::vec3(0, 17.3f, -10);
-        frame.clearColor = glm::vec4(0.1f, 0.2f, 0.3f, 1);
+        RenderFrame frame = TiltedFrame();
         // Two chunks and a bit of balls, turned and scaled, some see-through; a crowd of boxes
         // too small to be copied, and a mesh too big to be.
         for (int i = 0; i < 420; ++i) {
@@ -236,11 +243,7 @@ TEST_F(RendererTest, SmallOnScreenAModelIsTracedWithThePictureOfItsMeshAndCloseU
     const MeshId plain = renderer->CreateMesh(model.mesh), bee = traced.CreateMesh(model.mesh);
     traced.SetTracedShape(bee, model.parts);
     auto frameOf = [](MeshId mesh, float scale) {
-        RenderFrame frame;
-        frame.camera = TopDown(5.0f);
-        frame.camera.rotation = EulerDegrees(60, 20, 0);
-        frame.camera.position = glm::vec3(0, 17.3f, -10);
-        frame.clearColor = glm::vec4(0.1f, 0.2f, 0.3f, 1);
+        RenderFrame frame = TiltedFrame();
         // Turned every way, some squashed, some tinted or glowing, two touching.
         for (int i = 0; i < 24; ++i) {
             const glm::vec3 at(static_cast<float>(i % 4) * 1.5f - 2.25f, 0.0f,
