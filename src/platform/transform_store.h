@@ -191,6 +191,8 @@ class TransformStore {
 
     // Entries in use.
     uint32_t liveCount() const { return _size - static_cast<uint32_t>(_free.size()); }
+    // Freed entries waiting to be handed out again (last freed first).
+    uint32_t spareCount() const { return static_cast<uint32_t>(_free.size()); }
 
   private:
     struct Block {

@@ -43,9 +43,11 @@ LevelReport PlayIsland(int buildIndex, uint64_t seed, double limitSeconds, const
     // Every zone but the last was cleared before the last one could be bought.
     const IslandGraph* graph = game.Get<IslandGraph>("Graph");
     EXPECT_NE(graph, nullptr);
-    for (const Ref<Vertex>& node : graph ? graph->Vertexes() : std::vector<Ref<Vertex>>{})
-        if (const FlowerBox* box = node ? node->GetComponent<FlowerBox>() : nullptr)
+    for (const Ref<Vertex>& node : graph ? graph->Vertexes() : std::vector<Ref<Vertex>>{}) {
+        if (const FlowerBox* box = node ? node->GetComponent<FlowerBox>() : nullptr) {
             EXPECT_TRUE(box->IsMined()) << report.island << ": " << box->name() << " still stands";
+        }
+    }
     return report;
 }
 

@@ -640,6 +640,19 @@ namespace {
 // go to each one's service, not through Tween::.
 TEST(TweenLane, PlaysExactlyAsTheUsualPath) {
     constexpr int kObjects = 300;
+    // The worlds below take their transforms' entries as a fresh process hands them out: entries
+    // freed by tests run before this one in the same process would scatter them and leave no
+    // runs to find, so those are taken out of the way first and given back at the end.
+    struct SetAside {
+        detail::TransformStore& store = detail::TransformStore::Get();
+        std::vector<uint32_t> entries;
+        SetAside() {
+            while (store.spareCount() > 0) entries.push_back(store.Allocate(nullptr));
+        }
+        ~SetAside() {
+            for (uint32_t e : entries) store.Free(e);
+        }
+    } setAside;
     enum Lane { kOff, kFours, kWidest, kWidestMixed };
     struct World {
         explicit World(Lane lane) : game(Options()) {
