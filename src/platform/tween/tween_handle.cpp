@@ -111,7 +111,7 @@ TweenService::SequenceRecord* TweenService::FindSequence(SlotId sequence) {
     const SequenceSlot* s = _sequenceSlots.Get(sequence);
     if (!s) return nullptr;
     SequenceRecord& r = _sequences[s->dense];
-    return (r.flags & kAlive) ? &r : nullptr;
+    return (r.flags() & kAlive) ? &r : nullptr;
 }
 
 TweenService::Extra& TweenService::MakeExtra(Slot& s) {

@@ -10,10 +10,10 @@ SequenceHandle TweenService::Sequence() {
     const SlotId id = _sequenceSlots.Insert();
     _sequenceSlots.Get(id)->dense = static_cast<uint32_t>(_sequences.size());
     SequenceRecord r{};
-    r.handle = id.index;
-    r.flags = kAlive;
+    r.flags() = kAlive;
     _sequences.push_back(r);
     _sequencePlayed.push_back(0);
+    _sequenceLinks.push_back({id.index, 0, 0});
     WarnIfOverCapacity();
     return SequenceHandle(this, id);
 }
@@ -37,16 +37,17 @@ void TweenService::AppendMember(SlotId sequence, SlotId tween) {
         if (!s->target) {
             s->target = ts.target;
         } else if (!(s->target == ts.target)) {
-            s->flags |= kMixedTargets;
+            s->flags() |= kMixedTargets;
         }
     }
     ts.sequence = sequence.index;
     ts.next = 0;
-    if (!s->last) {
-        s->first = s->last = s->current = tween.index;
+    SequenceLinks& links = _sequenceLinks[static_cast<size_t>(s - _sequences.data())];
+    if (!links.last) {
+        links.first = links.last = s->current = tween.index;
     } else {
-        _slots.At(s->last).next = tween.index;
-        s->last = tween.index;
+        _slots.At(links.last).next = tween.index;
+        links.last = tween.index;
         if (!s->current) s->current = tween.index;
     }
 }
@@ -55,7 +56,8 @@ float TweenService::SequenceDuration(SlotId sequence) {
     const SequenceRecord* s = FindSequence(sequence);
     if (!s) return 0;
     float total = 0;
-    for (uint32_t m = s->first; m; m = _slots.At(m).next) {
+    for (uint32_t m = _sequenceLinks[static_cast<size_t>(s - _sequences.data())].first; m;
+         m = _slots.At(m).next) {
         const Slot& member = _slots.At(m);
         const int32_t loops = ExtraOf(member).loops;
         total += _tweens[member.dense].duration * static_cast<float>(loops > 1 ? loops : 1);
@@ -67,15 +69,15 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
     const SequenceSlot* ss = _sequenceSlots.Get(sequence);
     if (!ss) return;
     const uint32_t index = ss->dense;
-    if (!(_sequences[index].flags & kAlive)) return;
-    if (!complete || SequenceTargetGone(_sequences[index])) {
+    if (!(_sequences[index].flags() & kAlive)) return;
+    if (!complete || SequenceTargetGone(index)) {
         DropSequence(sequence);
         return;
     }
-    if (!(_sequences[index].flags & kStarted)) {
-        _sequences[index].flags |= kStarted;
+    if (!(_sequences[index].flags() & kStarted)) {
+        _sequences[index].flags() |= kStarted;
         Fire(_sequenceSlots.Get(sequence)->onStart);
-        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_sequences[index].flags() & kAlive)) return;
     }
     // Sequences do not move while this runs: only the sweep moves them, and it never runs
     // inside a callback.
@@ -83,7 +85,7 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
     for (uint32_t m = _sequences[index].current; m; m = _sequences[index].current) {
         const uint32_t member = _slots.At(m).dense;
         CompleteTween(member);
-        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_sequences[index].flags() & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
             DropSequence(sequence);
             return;
@@ -94,12 +96,13 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
 }
 
 void TweenService::DropSequence(SlotId sequence) {
-    SequenceRecord& s = _sequences[_sequenceSlots.Get(sequence)->dense];
-    s.flags &= static_cast<uint8_t>(~kAlive);
+    const uint32_t dense = _sequenceSlots.Get(sequence)->dense;
+    SequenceRecord& s = _sequences[dense];
+    if (s.flags() & kAlive) s.flags() = static_cast<uint8_t>((s.flags() & ~kAlive) | kEnded);
     // The members' places become holes and their slots are handed back here, while the walk
     // has them at hand: the tween sweep then passes over them like any other hole. Their handles
     // read inactive either way, and no sweep is reading them (members are their sequence's).
-    for (uint32_t m = s.first; m;) {
+    for (uint32_t m = _sequenceLinks[dense].first; m;) {
         const Slot& member = _slots.At(m);
         const uint32_t index = member.dense;
         const SlotId handle = _slots.IdAt(m);
@@ -119,9 +122,10 @@ void TweenService::EndSequence(SlotId sequence) {
     Fire(_sequenceSlots.Get(sequence)->onComplete);
 }
 
-bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
-    if (!(s.flags & kMixedTargets)) return s.target && !Object::Resolve(s.target);
-    for (uint32_t m = s.first; m; m = _slots.At(m).next) {
+bool TweenService::SequenceTargetGone(uint32_t index) const {
+    const SequenceRecord& s = _sequences[index];
+    if (!(s.flags() & kMixedTargets)) return s.target && !Object::Resolve(s.target);
+    for (uint32_t m = _sequenceLinks[index].first; m; m = _slots.At(m).next) {
         Object* o = nullptr;
         if (TargetGone(_slots.At(m).dense, o)) return true;
     }
@@ -130,14 +134,14 @@ bool TweenService::SequenceTargetGone(const SequenceRecord& s) const {
 
 void TweenService::ReleaseMember(uint32_t index) {
     SequenceRecord& s = _sequences[index];
-    if (!(s.flags & kHoldsMember)) return;
+    if (!(s.flags() & kHoldsMember)) return;
     _elapsed[_slots.At(s.current).dense] = _sequencePlayed[index];
-    s.flags &= static_cast<uint8_t>(~kHoldsMember);
+    s.flags() &= static_cast<uint8_t>(~kHoldsMember);
 }
 
 // How far ahead the sequence sweep asks for what a sequence whose member ends will read, in three
-// steps, each reading what the one before brought in: its current member's slot (and its own
-// slot, its object); then that member's record and the next member's slot (or, at its end, its
+// steps, each reading what the one before brought in: its current member's slot, its links and its
+// object; then its own slot, that member's record and the next member's slot (or, at its end, its
 // first member's slot); then the next member's record (or the first's, which its end walks).
 static constexpr size_t kStreamAhead = 160;
 static constexpr size_t kSequencesAhead = 64;
@@ -161,6 +165,7 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
     for (;;) {
         const SequenceRecord* sequences = _sequences.data();
         float* played = _sequencePlayed.data();
+        const SequenceLinks* links = _sequenceLinks.data();
         while (r < n) {
             // The members' targets lie all over the transform store: theirs are asked for a few
             // sequences ahead, so that the waits for memory overlap. So is what the full path
@@ -168,18 +173,14 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             // The records themselves are asked for further on still: the stream of them would
             // otherwise wait on memory at each new line, the hardware's own look-ahead drowned by
             // all the scattered reads around it.
-            if (r + kStreamAhead < n) {
-                const char* record = reinterpret_cast<const char*>(sequences + r + kStreamAhead);
-                __builtin_prefetch(record);
-                __builtin_prefetch(record + sizeof(SequenceRecord) - 1);
-            }
+            if (r + kStreamAhead < n) __builtin_prefetch(sequences + r + kStreamAhead);
             // Holes (up to a quarter of the array) ask for nothing.
-            if (r + kSequencesAhead < n && (sequences[r + kSequencesAhead].flags & kAlive)) {
+            if (r + kSequencesAhead < n && (sequences[r + kSequencesAhead].flags() & kAlive)) {
                 const SequenceRecord& a = sequences[r + kSequencesAhead];
                 store.Prefetch(a.member.node);
                 if (!(played[r + kSequencesAhead] + dt < a.member.duration)) {
                     _slots.Prefetch(a.current);
-                    _sequenceSlots.Prefetch(a.handle);
+                    __builtin_prefetch(links + r + kSequencesAhead);
                     detail::g_objectRegistry.Prefetch(a.target.index);
                     ending[pushed++ % kEnding] = static_cast<uint32_t>(r + kSequencesAhead);
                 } else if (a.member.kind == Kind::Interval) {
@@ -188,17 +189,19 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             }
             if (second < pushed && ending[second % kEnding] == r + kMembersAhead) {
                 const SequenceRecord& a = sequences[r + kMembersAhead];
+                const SequenceLinks& l = links[r + kMembersAhead];
+                _sequenceSlots.Prefetch(l.handle);
                 if (const Slot* m = _slots.Peek(a.current)) {
                     PrefetchTween(m->dense);
                     PrefetchExtra(*m);
-                    _slots.Prefetch(m->next ? m->next : a.first);
+                    _slots.Prefetch(m->next ? m->next : l.first);
                 }
                 ++second;
             }
             if (third < second && ending[third % kEnding] == r + kNextAhead) {
                 const SequenceRecord& a = sequences[r + kNextAhead];
                 if (const Slot* m = _slots.Peek(a.current)) {
-                    if (const Slot* next = _slots.Peek(m->next ? m->next : a.first)) {
+                    if (const Slot* next = _slots.Peek(m->next ? m->next : links[r + kNextAhead].first)) {
                         PrefetchTween(next->dense);
                         PrefetchExtra(*next);
                     }
@@ -206,7 +209,7 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                 ++third;
             }
             const SequenceRecord& s = sequences[r];
-            if ((s.flags & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
+            if ((s.flags() & (kAlive | kStarted | kMixedTargets | kHoldsMember)) !=
                 (kAlive | kStarted | kHoldsMember))
                 break;
             const Record& t = s.member;
@@ -223,12 +226,13 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
             ++r;
         }
         if (r >= _sequences.size()) break;
-        if (r < n && (_sequences[r].flags & kAlive)) AdvanceSequence(static_cast<uint32_t>(r), dt);
+        if (r < n && (_sequences[r].flags() & kAlive)) AdvanceSequence(static_cast<uint32_t>(r), dt);
         SequenceRecord& s = _sequences[r];
-        if (!(s.flags & kAlive) && s.handle) {
-            const SlotId handle = _sequenceSlots.IdAt(s.handle);
-            s.flags = 0;
-            s.handle = 0;
+        if (s.flags() & kEnded) {
+            SequenceLinks& links = _sequenceLinks[r];
+            const SlotId handle = _sequenceSlots.IdAt(links.handle);
+            s.flags() = 0;
+            links.handle = 0;
             ++_sequenceHoles;
             FreeSequenceSlot(handle);
         }
@@ -244,30 +248,32 @@ void TweenService::CompactSequences() {
     // Survivors keep their start order; their slots learn the new places.
     size_t w = 0;
     for (size_t r = 0; r < _sequences.size(); ++r) {
-        if (!_sequences[r].handle) continue;
+        if (!_sequenceLinks[r].handle) continue;
         if (w != r) {
             _sequences[w] = _sequences[r];
             _sequencePlayed[w] = _sequencePlayed[r];
-            _sequenceSlots.At(_sequences[w].handle).dense = static_cast<uint32_t>(w);
+            _sequenceLinks[w] = _sequenceLinks[r];
+            _sequenceSlots.At(_sequenceLinks[w].handle).dense = static_cast<uint32_t>(w);
         }
         ++w;
     }
     _sequences.resize(w);
     _sequencePlayed.resize(w);
+    _sequenceLinks.resize(w);
     _sequenceHoles = 0;
 }
 
 void TweenService::AdvanceSequence(uint32_t index, float dt) {
     ReleaseMember(index);
-    const SlotId sequence = _sequenceSlots.IdAt(_sequences[index].handle);
-    if (SequenceTargetGone(_sequences[index])) {
+    const SlotId sequence = _sequenceSlots.IdAt(_sequenceLinks[index].handle);
+    if (SequenceTargetGone(index)) {
         DropSequence(sequence);
         return;
     }
-    if (!(_sequences[index].flags & kStarted)) {
-        _sequences[index].flags |= kStarted;
+    if (!(_sequences[index].flags() & kStarted)) {
+        _sequences[index].flags() |= kStarted;
         Fire(_sequenceSlots.Get(sequence)->onStart);
-        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_sequences[index].flags() & kAlive)) return;
     }
     float left = dt;
     for (;;) {
@@ -278,17 +284,16 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
         }
         const uint32_t member = _slots.At(m).dense;
         const float rest = Advance(member, left);
-        if (!(_sequences[index].flags & kAlive)) return;
+        if (!(_sequences[index].flags() & kAlive)) return;
         if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
             DropSequence(sequence);
             return;
         }
         if (!(_tweens[member].flags & kFinished)) {  // still playing: its next frames play from here
             SequenceRecord& s = _sequences[index];
-            if (!(s.flags & kMixedTargets)) {
-                s.member = _tweens[member];
+            if (!(s.flags() & kMixedTargets)) {
+                s.Hold(_tweens[member]);
                 _sequencePlayed[index] = _elapsed[member];
-                s.flags |= kHoldsMember;
             }
             return;
         }

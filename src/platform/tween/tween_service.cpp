@@ -43,6 +43,7 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _freeExtras.reserve(_tweenCapacity);
     _sequences.reserve(_sequenceCapacity);
     _sequencePlayed.reserve(_sequenceCapacity);
+    _sequenceLinks.reserve(_sequenceCapacity);
     _sequenceSlots.Reserve(_sequenceCapacity);
 }
 
@@ -102,7 +103,7 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     r.kind = kind;
     r.ease = kDefaultEase;
     r.flags = kAlive;
-    r.unused = 0;
+    r.spare = 0;
     _tweens.push_back(r);
     _elapsed.push_back(0);
     _handle.push_back(id);
@@ -220,9 +221,9 @@ int TweenService::KillAll() {
     std::fill(_lane.on.begin(), _lane.on.end(), uint8_t{0});
     std::fill(_idle.begin(), _idle.end(), uint8_t{0});
     for (SequenceRecord& s : _sequences) {
-        if (!(s.flags & kAlive)) continue;
+        if (!(s.flags() & kAlive)) continue;
         ++count;
-        s.flags &= static_cast<uint8_t>(~kAlive);
+        s.flags() = static_cast<uint8_t>((s.flags() & ~kAlive) | kEnded);
     }
     // Outside the frame the slots can be handed back at once; inside it the sweep under way does it.
     if (!_updating) {
@@ -240,7 +241,7 @@ int TweenService::tweenCount() const {
 
 int TweenService::sequenceCount() const {
     int n = 0;
-    for (const SequenceRecord& s : _sequences) n += (s.flags & kAlive) ? 1 : 0;
+    for (const SequenceRecord& s : _sequences) n += (s.flags() & kAlive) ? 1 : 0;
     return n;
 }
 

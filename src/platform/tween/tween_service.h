@@ -214,6 +214,7 @@ class TweenService : public EngineService {
         kSnap = 16,
         kMixedTargets = 32,  // a sequence whose members move more than one object
         kHoldsMember = 64,   // a sequence whose record holds its current member (see SequenceRecord)
+        kEnded = kFinished,  // a sequence that ended: the sweep hands its slot back (flags 0 after: a hole)
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
@@ -234,7 +235,7 @@ class TweenService : public EngineService {
         Kind kind;
         Ease ease;
         uint8_t flags;
-        uint8_t unused;
+        uint8_t spare;  // 0 in _tweens; a sequence keeps its own flags there in the copy it holds
     };
     // The rest of what every tween has, under its handle, 24 bytes: a slot of the table is 32,
     // aligned, one line of the cache (the full path of a tween that starts, ends or is handed back
@@ -262,25 +263,37 @@ class TweenService : public EngineService {
         Vec2Getter get = nullptr;
         Vec2Setter set = nullptr;
     };
-    // What the frame reads of each sequence, 80 bytes, in start order. Members are named by
-    // their slot index alone: a member's slot lives as long as its sequence does (both end
-    // together), so only handles from outside need their generation checked.
-    struct SequenceRecord {
+    // What the frame reads of each sequence, one line of the cache, in start order. Members are
+    // named by their slot index alone: a member's slot lives as long as its sequence does (both
+    // end together), so only handles from outside need their generation checked.
+    struct alignas(64) SequenceRecord {
         // While kHoldsMember is set: a copy of the current member's record, which the frame
         // plays in the sequence's own place (the sequences are read in order; the members'
         // records lie all over _tweens), its time played in _sequencePlayed. The copy is taken
         // when the full path leaves the member playing, and the time goes back to _elapsed
         // before the full path plays the member again or an option of the member changes:
-        // nothing else reads a member's time or writes its record while it plays.
+        // nothing else reads a member's time or writes its record while it plays. Its spare
+        // byte holds the sequence's own flags, held or not (flags()).
         Record member;
-        uint32_t handle;  // slot index in _sequenceSlots, 0 once the record is a hole
-        uint32_t first;   // member slot indices in _slots, 0 when empty
-        uint32_t last;
-        uint32_t current;
+        uint32_t current;  // member slot index in _slots, 0 past the last
         // The one object the members move (unless kMixedTargets): while it exists no member's
         // target is gone, which spares the frame a walk over every member.
         ObjectId target;
-        uint8_t flags;
+        uint8_t& flags() { return member.spare; }
+        uint8_t flags() const { return member.spare; }
+        // Takes a copy of a member that plays on; the sequence's flags stay.
+        void Hold(const Record& t) {
+            const uint8_t own = member.spare;
+            member = t;
+            member.spare = own | kHoldsMember;
+        }
+    };
+    static_assert(sizeof(SequenceRecord) == 64);
+    // What only a sequence's start, end and growth read, in step with _sequences.
+    struct SequenceLinks {
+        uint32_t handle = 0;  // slot index in _sequenceSlots, 0 once the record is a hole
+        uint32_t first = 0;   // member slot indices in _slots, 0 when empty
+        uint32_t last = 0;
     };
     struct SequenceSlot {
         uint32_t dense = kNone;
@@ -407,7 +420,7 @@ class TweenService : public EngineService {
     void KillSequence(SlotId sequence, bool complete);
     void DropSequence(SlotId sequence);  // ends it and its members without calling anything
     void EndSequence(SlotId sequence);   // ends it and fires its completion
-    bool SequenceTargetGone(const SequenceRecord& s) const;
+    bool SequenceTargetGone(uint32_t index) const;
     // Hands the time of a member held in its sequence's record back to _elapsed and lets go
     // of the copy: the full path plays it from its own record.
     void ReleaseMember(uint32_t index);
@@ -440,7 +453,8 @@ class TweenService : public EngineService {
     SlotMap<Slot, 32> _slots;    // handle -> the tween's place in _tweens and what the frame never reads
     std::vector<Extra> _extras;  // [0]: the defaults, read for a tween without an extra
     std::vector<uint32_t> _freeExtras;
-    std::vector<SequenceRecord> _sequences;  // with holes (flags 0, handle 0) until compacted
+    std::vector<SequenceRecord> _sequences;     // with holes (flags 0) until compacted
+    std::vector<SequenceLinks> _sequenceLinks;  // in step with _sequences (handle 0 for a hole)
     // The time played of each sequence's member held in its record, in step with _sequences:
     // the frame writes this small array, not the records.
     std::vector<float> _sequencePlayed;
