@@ -27,7 +27,6 @@ void BeeMovement::Reflect(FieldVisitor& v) {
 
 void BeeMovement::OnEnable() {
     Bee* bee = _bee ? _bee.get() : GetComponent<Bee>();
-    _tripObject = gameObject().id();
     _tripNode = transform().storeIndex();
     if (!bee) return;
     _bee = bee;
@@ -36,6 +35,11 @@ void BeeMovement::OnEnable() {
 
 void BeeMovement::OnDisable() {
     _pathFarmStarted.Reset();
+}
+
+void BeeMovement::OnDestroy() {
+    // Going on its own while its bee stays: the rest of the trip under way flies without turning.
+    if (!gameObject().destroyPending()) _trip.StopTurns();
 }
 
 void BeeMovement::Start() {
@@ -123,6 +127,7 @@ void BeeMovement::PickAndDeliverResource() {
     Ref<BeeMovement> self(this);
 
     SequenceHandle trip = Tween::Sequence();
+    _trip = trip;
     for (size_t i = 1; i < n; ++i) {
         Vertex* v = _tripPath[i].get();
         if (!v) continue;  // its island is going away
@@ -148,9 +153,8 @@ void BeeMovement::PickAndDeliverResource() {
         } else {
             _farLegTargets.push_back(target);
         }
-        trip.Append(Tween::Move(this, target, _tripLegSeconds).SetEase(Ease::Linear).OnStart([self, leg] {
-            if (BeeMovement* movement = self.get()) movement->OnLegStarted(leg);
-        }));
+        trip.Append(
+            Tween::Move(this, target, _tripLegSeconds).SetEase(Ease::Linear).TurnOnStart(kTurnSeconds));
     }
     _backwardPath.assign(_tripPath.rbegin(), _tripPath.rend());
     trip.AppendInterval(random.Range(kPauseMin, kPauseMax));
@@ -160,17 +164,6 @@ void BeeMovement::PickAndDeliverResource() {
         if (bee) PrefetchBytes(bee, sizeof(Bee));
         if (BeeMovement* movement = self.get()) movement->OnTripCompleted();
     });
-}
-
-void BeeMovement::OnLegStarted(uint32_t leg) {
-    if (leg >= _tripLegCount) return;
-    const Vec3 target = leg < kNearLegs ? _nearLegTargets[leg] : _farLegTargets[leg - kNearLegs];
-    // The turn reads where the object's placement is kept: asked for before the service is
-    // reached. The object by its id: the sequence playing this leg has just looked it up.
-    PrefetchBytes(&gameObject().transform(), sizeof(Transform));
-    Ref<GameObject> object;
-    object.SetId(_tripObject);
-    Tween::LookAt(object, target, kTurnSeconds);
 }
 
 void BeeMovement::OnTripCompleted() {

@@ -16,17 +16,18 @@
 // zone has no standing flower (all sunk, or the zone is not open) the leg ends at the zone's own
 // node. Every other leg ends at a random point around its node.
 //
-// Trips reuse the bee's own buffers (the trip's path, its reverse and its leg targets), and the
-// tween callbacks hold the component by reference, small enough to need no allocation: a bee in
-// steady flight allocates nothing. A bee destroyed in flight (its scene unloading) has its
-// tweens dropped by the tween service without a call, and a callback that finds the component
-// gone does nothing.
+// Trips reuse the bee's own buffers (the trip's path, its reverse and its leg targets), each leg
+// turns the bee toward its end by itself as it starts, and the trip's callbacks hold the
+// component by reference, small enough to need no allocation: a bee in steady flight allocates
+// nothing. A bee destroyed in flight (its scene unloading) has its tweens dropped by the tween
+// service without a call, and a callback that finds the component gone does nothing.
 #include <cstdint>
 #include <vector>
 
 #include "bees/bee.h"
 #include "map/path.h"
 #include "platform/engine.h"
+#include "platform/tween/tween_service.h"
 
 namespace hive {
 
@@ -47,6 +48,7 @@ class BeeMovement : public Component {
     void Reflect(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void Start() override;
 
     // Seconds per leg of every trip built from now on.
@@ -73,16 +75,12 @@ class BeeMovement : public Component {
     void CurrentFlySequence(bool homeward);
     void RandomWind();
     void PickAndDeliverResource();
-    void OnLegStarted(uint32_t leg);
     void OnTripCompleted();
 
-    // What the start of a leg reads, first in the component and side by side: the id of the
-    // object it turns (so the turn never reads the object itself), how many legs the trip has
-    // and the first legs' targets; and where the object's placement is kept. In a crowd every
-    // one of these starts finds the bee cold in memory. The targets of the legs after those are
-    // in _farLegTargets.
+    // Where the object's placement is kept, for a trip's end. The legs' targets are only for
+    // checks (each leg turns toward its end by itself): the first ones in the component, the
+    // targets of the legs after those in _farLegTargets.
     static constexpr uint32_t kNearLegs = 3;
-    ObjectId _tripObject;
     uint32_t _tripLegCount = 0;
     uint32_t _tripNode = detail::kNoTransform;  // the object's entry in the transform store
     Vec3 _nearLegTargets[kNearLegs];
@@ -103,6 +101,7 @@ class BeeMovement : public Component {
     std::vector<Ref<Vertex>> _tripPath;
     std::vector<Ref<Vertex>> _backwardPath;
     std::vector<Vec3> _farLegTargets;
+    SequenceHandle _trip;
     Ref<Flower> _currentFlower;
     float _tripLegSeconds = 0;
 };

@@ -234,6 +234,31 @@ TEST_F(BareZoneFlightTest, ALegIntoAZoneWithNoStandingFlowerEndsAtTheZonesNode) 
     EXPECT_EQ(Zone("FlowerZone_1")->FlowerPiecesNumber(), 19);
 }
 
+TEST_F(FarmingFlightTest, AMovementDestroyedOnItsOwnFliesTheRestOfItsTripWithoutTurning) {
+    // Two legs: out to N, then on to the zone.
+    Connect("H", "N");
+    Connect("N", "FlowerZone_1");
+    Bee* bee = BeeOf("H");
+    BeeMovement* m = Flight(bee);
+    StepUntilTrip(m, {"H", "N", "FlowerZone_1"});
+    const std::vector<Vec3> targets = m->TripTargets();
+    ASSERT_EQ(targets.size(), 2u);
+    game.StepSeconds(0.5);  // past the first leg's turn
+    Destroy(m);
+    game.Step();
+    const Quat facing = bee->transform().rotation();
+    // The second leg would turn it a good way round.
+    const Vec3 second = glm::normalize(Vec3(targets[1].x - targets[0].x, 0, targets[1].z - targets[0].z));
+    ASSERT_LT(glm::dot(bee->transform().forward(), second), 0.99f);
+    game.StepSeconds(2);
+    EXPECT_EQ(bee->transform().rotation(), facing);
+    EXPECT_LT(Flat(bee->transform().position(), targets[1]), 1e-4f);
+    // Nothing flies it on from there.
+    const Vec3 end = bee->transform().position();
+    game.StepSeconds(1);
+    EXPECT_EQ(bee->transform().position(), end);
+}
+
 TEST_F(FarmingFlightTest, BeesDestroyedInFlightOrWithTheirSceneAreLeftAlone) {
     Connect("H", "N");
     Connect("H", "FlowerZone_1");

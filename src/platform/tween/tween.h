@@ -9,12 +9,9 @@
 //       if (self) self->NextHop();
 //   });
 //
-//   // a trip: legs with start callbacks, a pause, then what comes next
+//   // a trip: legs that turn toward their ends as they start, a pause, then what comes next
 //   SequenceHandle trip = Tween::Sequence();
-//   for (Vec3 p : legs)
-//       trip.Append(Tween::Move(this, p, leg).SetEase(Ease::Linear).OnStart([self, p] {
-//           if (self) Tween::LookAt(self.get(), p, 0.3f);
-//       }));
+//   for (Vec3 p : legs) trip.Append(Tween::Move(this, p, leg).SetEase(Ease::Linear).TurnOnStart(0.3f));
 //   trip.AppendInterval(0.2f).OnComplete([self] {
 //       if (self) self->OnTripEnded();
 //   });

@@ -66,6 +66,10 @@ float TweenService::Advance(uint32_t index, float dt) {
         const Slot& slot = *_slots.Get(_handle[index]);
         if (t->kind < Kind::Vec2Property) Remember(slot.target, t->node, t->nodeGeneration);
         const uint32_t e = slot.extra;
+        if (t->flags & kTurns) {
+            StartTurn(index);
+            t = &_tweens[index];
+        }
         if (e && _extras[e].onStart) {
             Fire(_extras[e].onStart);
             t = &_tweens[index];
@@ -171,6 +175,17 @@ void TweenService::Capture(uint32_t index, Object* o) {
         default:
             break;
     }
+}
+
+void TweenService::StartTurn(uint32_t index) {
+    // Made here as a start callback would make it, toward the same point: the move's own end.
+    Record& r = _tweens[index];
+    const float seconds = r.to.w;
+    const Vec4 end(Vec3(r.to), 0);
+    r.to.w = 0;
+    r.flags &= static_cast<uint8_t>(~kTurns);
+    const ObjectId object = _slots.Get(_handle[index])->target;
+    Create(Kind::LookAt, object, object, end, seconds);
 }
 
 Vec3 TweenService::ShakeOffset(uint32_t index, float progress) const {
@@ -306,6 +321,7 @@ void TweenService::CompleteTween(uint32_t index) {
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(index, o);
+        if (t->flags & kTurns) StartTurn(index);
         Fire(_extras[_slots.Get(_handle[index])->extra].onStart);
         t = &_tweens[index];
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;

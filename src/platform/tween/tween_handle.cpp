@@ -45,6 +45,15 @@ TweenHandle TweenHandle::OnComplete(TweenCallback fn) const {
     return *this;
 }
 
+TweenHandle TweenHandle::TurnOnStart(float seconds) const {
+    auto* r = _service ? _service->Find(_id) : nullptr;
+    if (r && r->kind == TweenService::Kind::Move && !(r->flags & TweenService::kStarted)) {
+        r->to.w = seconds;
+        r->flags |= TweenService::kTurns;
+    }
+    return *this;
+}
+
 bool TweenHandle::isActive() const {
     const auto* r = _service ? _service->Find(_id) : nullptr;
     return r && !(r->flags & TweenService::kFinished);
@@ -85,6 +94,17 @@ SequenceHandle SequenceHandle::OnStart(TweenCallback fn) const {
 SequenceHandle SequenceHandle::OnComplete(TweenCallback fn) const {
     if (_service && _service->FindSequence(_id))
         _service->_sequenceSlots.Get(_id)->onComplete = std::move(fn);
+    return *this;
+}
+
+SequenceHandle SequenceHandle::StopTurns() const {
+    const auto* s = _service ? _service->FindSequence(_id) : nullptr;
+    for (uint32_t m = s ? s->current : 0; m; m = _service->_slots.At(m).next) {
+        TweenService::Record& t = _service->_tweens[_service->_slots.At(m).dense];
+        if (!(t.flags & TweenService::kTurns)) continue;
+        t.to.w = 0;
+        t.flags &= static_cast<uint8_t>(~TweenService::kTurns);
+    }
     return *this;
 }
 

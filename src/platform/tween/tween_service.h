@@ -72,6 +72,10 @@ class TweenHandle {
     TweenHandle SetSnapping(bool snap = true) const;
     TweenHandle OnStart(TweenCallback fn) const;
     TweenHandle OnComplete(TweenCallback fn) const;
+    // A world move that, when it starts, turns its object toward where it ends over `seconds`:
+    // the look-at Tween::LookAt would make at that moment (before its own start callback), with
+    // no callback of the game's. Set it before the move plays; other kinds ignore it.
+    TweenHandle TurnOnStart(float seconds) const;
 
     // Playing, or waiting in a sequence for its turn.
     bool isActive() const;
@@ -101,6 +105,8 @@ class SequenceHandle {
     SequenceHandle AppendCallback(TweenCallback fn) const;
     SequenceHandle OnStart(TweenCallback fn) const;
     SequenceHandle OnComplete(TweenCallback fn) const;
+    // The members yet to start make no turn (see TweenHandle::TurnOnStart).
+    SequenceHandle StopTurns() const;
 
     bool isActive() const;
     // Sum of the members' durations (endless members count once).
@@ -215,6 +221,7 @@ class TweenService : public EngineService {
         kMixedTargets = 32,  // a sequence whose members move more than one object
         kHoldsMember = 64,   // a sequence whose record holds its current member (see SequenceRecord)
         kEnded = kFinished,  // a sequence that ended: the sweep hands its slot back (flags 0 after: a hole)
+        kTurns = 128,        // a move not yet started that turns toward its end then, for to.w seconds
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
@@ -223,8 +230,9 @@ class TweenService : public EngineService {
     // only the full path reads sit in arrays of their own beside it, so the frame neither drags
     // cold fields through the cache nor writes back whole records. from/to hold a Vec3, a Vec2
     // or a quaternion (x, y, z, w) as the kind needs; a shake keeps its origin in from and its
-    // strength in to. A transform tween also keeps its target's entry in the TransformStore,
-    // so its common frame writes the placement there without going through the object.
+    // strength in to; a move that turns as it starts keeps the turn's seconds in to.w until
+    // then. A transform tween also keeps its target's entry in the TransformStore, so its common
+    // frame writes the placement there without going through the object.
     struct Record {
         Vec4 from;
         Vec4 to;
@@ -406,6 +414,8 @@ class TweenService : public EngineService {
     // resolves its component, into o.
     bool TargetGone(uint32_t index, Object*& o) const;
     void Capture(uint32_t index, Object* o);
+    // A move that turns as it starts makes its look-at, and is a plain move from then on.
+    void StartTurn(uint32_t index);
     void Apply(uint32_t index, Object* o, float eased);
     void ApplyEnd(uint32_t index, Object* o);
     Vec3 ShakeOffset(uint32_t index, float progress) const;

@@ -246,6 +246,71 @@ TEST_F(Tweens, OptionsOfAMemberSetWhileItPlaysTakeEffectAtOnce) {
     EXPECT_FALSE(leg.isActive());
 }
 
+TEST(TweenTurns, AMoveTurningAsItStartsMatchesALookAtMadeByItsStartCallback) {
+    // Two objects fly the same trip (a pause, two legs): one's legs turn it by themselves, the
+    // other's start callbacks make the same look-at, behind a guard as game code keeps one. They
+    // start alike and must stay alike, bit for bit, every frame, however the trip is stopped.
+    enum class Then { Plays, Completed, Stopped, Destroyed };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    for (Case c : {Case{"plays", Then::Plays}, Case{"completed", Then::Completed},
+                   Case{"stopped", Then::Stopped}, Case{"destroyed", Then::Destroyed}}) {
+        SCOPED_TRACE(c.name);
+        TestGame game(Options());
+        TweenService& service = game.engine().Service<TweenService>();
+        GameObject* own = game.engine().CreateObject("Own");
+        GameObject* called = game.engine().CreateObject("Called");
+        const Vec3 start(1, 0, -1), legs[] = {Vec3(4, 0, 3), Vec3(-2, 1, 5)};
+        const Quat facing = QuatFromEuler(Vec3(0, 20, 0));
+        bool turning = true;
+        std::vector<SequenceHandle> trips;
+        for (GameObject* o : {own, called}) {
+            o->transform().SetPosition(start);
+            o->transform().SetRotation(facing);
+            SequenceHandle trip = Tween::Sequence().AppendInterval(0.25f);
+            for (Vec3 p : legs) {
+                TweenHandle leg = Tween::Move(o, p, 0.5f).SetEase(Ease::Linear);
+                if (o == own) {
+                    leg.TurnOnStart(0.25f);
+                } else {
+                    leg.OnStart([&turning, o, p] {
+                        if (turning) Tween::LookAt(o, p, 0.25f);
+                    });
+                }
+                trip.Append(leg);
+            }
+            trips.push_back(trip);
+        }
+        // The pause ends in frame 16, where the first leg starts: its turn plays from the next.
+        const Quat before = own->transform().rotation();
+        game.Step(16);
+        EXPECT_EQ(own->transform().rotation(), before);
+        for (int frame = 17; frame <= 100; ++frame) {
+            if (frame == 30 && c.then == Then::Completed) {
+                for (const SequenceHandle& trip : trips) trip.Kill(true);  // the second leg starts and turns
+            } else if (frame == 30 && c.then == Then::Stopped) {
+                trips[0].StopTurns();
+                turning = false;
+            } else if (frame == 30 && c.then == Then::Destroyed) {
+                game.engine().DestroyImmediate(own);
+                game.engine().DestroyImmediate(called);
+                game.Step(1);
+                EXPECT_EQ(service.tweenCount(), 0);
+                break;
+            }
+            game.Step(1);
+            ASSERT_EQ(own->transform().position(), called->transform().position()) << "frame " << frame;
+            ASSERT_EQ(own->transform().rotation(), called->transform().rotation()) << "frame " << frame;
+            if (frame == 17) EXPECT_NE(own->transform().rotation(), before);
+        }
+        if (c.then == Then::Destroyed) continue;
+        EXPECT_EQ(own->transform().position(), legs[1]);
+        EXPECT_EQ(service.tweenCount(), 0);
+    }
+}
+
 TEST_F(Tweens, ManyTripsEndingAtTheirOwnTimesEachReachTheirEnd) {
     // Enough sequences, ending at staggered times and followed by new ones from their completions,
     // that ended ones are squeezed out of storage while the rest play on. Each object flies three
