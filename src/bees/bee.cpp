@@ -4,6 +4,7 @@
 #include "bees/beehive.h"
 #include "bees/resource_item.h"
 #include "platform/prefetch.h"
+#include "platform/tween/tween_service.h"
 #include "pools/pooled_object.h"
 
 namespace hive {
@@ -71,6 +72,12 @@ void Bee::PickResource(ResourceItem* resourceItem) {
     PooledObject* pooled = resourceItem->GetComponent<PooledObject>();
     _carried.push_back({resourceItem, pooled, {resourceItem, pooled, &resourceItem->gameObject()}});
     resourceItem->transform().SetParent(handle, true);
+}
+
+void Bee::AddTripEnd(CompletionAhead& ahead) const {
+    ahead.AddObject(id());
+    ahead.Add(this, sizeof(Bee));
+    ahead.Add(_carried.data(), _carried.capacity() * sizeof(Carried));
 }
 
 void Bee::DeliverResource() {

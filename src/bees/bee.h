@@ -15,6 +15,7 @@ namespace hive {
 
 class Beehive;
 class BeeMovement;
+struct CompletionAhead;
 class PooledObject;
 class ResourceItem;
 class Bee : public Component {
@@ -62,6 +63,7 @@ class Bee : public Component {
             detail::TransformStore& store = detail::TransformStore::Get();
             store.PrefetchTurn(_handleNode);
             PrefetchBytes(&store.world(_handleNode), sizeof(Mat4));
+            PrefetchBytes(&store.inverse(_handleNode), sizeof(Mat4));  // the item goes into its space
             PrefetchBytes(_handleHint, sizeof(Transform));
         }
         if (!_carried.empty()) {
@@ -69,6 +71,9 @@ class Bee : public Component {
             PrefetchCarried();
         }
     }
+    // Adds what the end of a trip reads of the bee first (the bee, what it carries) to what a trip's
+    // completion asks for ahead of time.
+    void AddTripEnd(CompletionAhead& ahead) const;
     GameObject* model() const { return _model.get(); }
 
   private:

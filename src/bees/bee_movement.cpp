@@ -164,6 +164,16 @@ void BeeMovement::PickAndDeliverResource() {
         if (bee) PrefetchBytes(bee, sizeof(Bee));
         if (BeeMovement* movement = self.get()) movement->OnTripCompleted();
     });
+    // In a crowd all of this is cold in memory by the trip's end: the sequence sweep asks for it
+    // a little ahead, while it plays the sequences before this one.
+    CompletionAhead ahead;
+    ahead.AddObject(id());
+    ahead.Add(this, sizeof(BeeMovement));
+    ahead.Add(&gameObject().transform(), sizeof(Transform));
+    ahead.Add(_tripPath.data(), _tripPath.size() * sizeof(_tripPath[0]));
+    ahead.Add(_backwardPath.data(), _backwardPath.size() * sizeof(_backwardPath[0]));
+    if (const Bee* bee = _bee.get()) bee->AddTripEnd(ahead);
+    trip.PrefetchBeforeCompletion(ahead);
 }
 
 void BeeMovement::OnTripCompleted() {

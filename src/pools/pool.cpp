@@ -71,6 +71,9 @@ PooledObject* Pool::CreateObject() {
         if (const Transform* parent = g.transform().parent()) {
             PrefetchBytes(&parent->gameObject(), sizeof(GameObject));
             placement(*parent);
+            // Placing the copy in the world before it moves to its new parent takes it out of
+            // the old parent's space: that parent's inverse.
+            PrefetchBytes(&store.inverse(parent->storeIndex()), sizeof(Mat4));
             // Leaving the parent relinks the siblings on either side (its own entry, asked for a
             // step before, names them).
             const detail::TransformKin& kin = store.kin(g.transform().storeIndex());

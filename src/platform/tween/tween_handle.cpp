@@ -108,6 +108,11 @@ SequenceHandle SequenceHandle::StopTurns() const {
     return *this;
 }
 
+SequenceHandle SequenceHandle::PrefetchBeforeCompletion(const CompletionAhead& ahead) const {
+    if (_service) _service->SetCompletionAhead(_id, ahead);
+    return *this;
+}
+
 bool SequenceHandle::isActive() const {
     return _service && _service->FindSequence(_id);
 }

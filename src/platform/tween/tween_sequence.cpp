@@ -52,6 +52,15 @@ void TweenService::AppendMember(SlotId sequence, SlotId tween) {
     }
 }
 
+void TweenService::SetCompletionAhead(SlotId sequence, const CompletionAhead& ahead) {
+    SequenceRecord* s = FindSequence(sequence);
+    if (!s) return;
+    if (sequence.index >= _sequenceAhead.size())
+        _sequenceAhead.resize(std::max<size_t>(sequence.index + 1, _sequenceAhead.size() * 2));
+    _sequenceAhead[sequence.index] = ahead;
+    s->flags() |= kAhead;
+}
+
 float TweenService::SequenceDuration(SlotId sequence) {
     const SequenceRecord* s = FindSequence(sequence);
     if (!s) return 0;
@@ -195,6 +204,10 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                     PrefetchTween(m->dense);
                     PrefetchExtra(*m);
                     _slots.Prefetch(m->next ? m->next : l.first);
+                    // Its last member ends: so does the sequence, whose completion has asked for
+                    // what it reads to be at hand.
+                    if (!m->next && (a.flags() & kAhead) && l.handle < _sequenceAhead.size())
+                        __builtin_prefetch(&_sequenceAhead[l.handle]);
                 }
                 ++second;
             }
@@ -205,6 +218,9 @@ void TweenService::SweepSequences(float dt, bool advance, size_t n) {
                         PrefetchTween(next->dense);
                         PrefetchExtra(*next);
                     }
+                    const uint32_t handle = links[r + kNextAhead].handle;
+                    if (!m->next && (a.flags() & kAhead) && handle < _sequenceAhead.size())
+                        PrefetchCompletion(_sequenceAhead[handle]);
                 }
                 ++third;
             }

@@ -45,6 +45,7 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _sequencePlayed.reserve(_sequenceCapacity);
     _sequenceLinks.reserve(_sequenceCapacity);
     _sequenceSlots.Reserve(_sequenceCapacity);
+    _sequenceAhead.reserve(_sequenceCapacity + 1);
 }
 
 void TweenService::WarnIfOverCapacity() {

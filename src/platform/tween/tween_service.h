@@ -25,6 +25,7 @@
 // back in the same pass and are squeezed out once they are a share of the array, so a frame in
 // steady state allocates nothing. A sequence reaches its current member's record directly.
 // Handles are slot + generation: a handle to a finished tween is simply inactive.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,38 @@ class TweenHandle {
     SlotId _id;
 };
 
+// What a sequence's completion reads first, for a crowd whose completions find their objects cold
+// in memory: the sequence sweep asks the caches for it a little before the completion fires,
+// while it plays the sequences ahead of it. Only a hint: the addresses are never read, so one
+// that has gone stale since (an object destroyed, a buffer grown) is safe to give.
+struct alignas(64) CompletionAhead {
+    static constexpr size_t kAddresses = 6;
+    static constexpr size_t kObjects = 2;
+    const uint8_t* line[kAddresses] = {};  // the first cache line of each span
+    uint8_t lines[kAddresses] = {};        // and how many lines it covers
+    // Objects the completion finds by id (a Ref it holds): their entries in the registry.
+    uint32_t object[kObjects] = {};  // ObjectId::index, 0 for none
+    // Adds the span of bytes from p on; ignored for null and once every entry is taken.
+    void Add(const void* p, size_t bytes) {
+        if (!p || !bytes) return;
+        for (size_t i = 0; i < kAddresses; ++i) {
+            if (line[i]) continue;
+            const uintptr_t first = reinterpret_cast<uintptr_t>(p) >> 6;
+            const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes - 1) >> 6;
+            line[i] = reinterpret_cast<const uint8_t*>(first << 6);
+            lines[i] = static_cast<uint8_t>(std::min<uintptr_t>(last - first + 1, 255));
+            return;
+        }
+    }
+    void AddObject(ObjectId id) {
+        for (uint32_t& o : object)
+            if (!o) {
+                o = id.index;
+                return;
+            }
+    }
+};
+
 // A sequence plays its members one after the other; it starts playing in the frame it is
 // made. A member is a tween made just before (not yet played), a pause or a callback.
 class SequenceHandle {
@@ -107,6 +140,9 @@ class SequenceHandle {
     SequenceHandle OnComplete(TweenCallback fn) const;
     // The members yet to start make no turn (see TweenHandle::TurnOnStart).
     SequenceHandle StopTurns() const;
+    // What the completion will read, asked for ahead of it (see CompletionAhead); replaces what
+    // was given before.
+    SequenceHandle PrefetchBeforeCompletion(const CompletionAhead& ahead) const;
 
     bool isActive() const;
     // Sum of the members' durations (endless members count once).
@@ -222,6 +258,7 @@ class TweenService : public EngineService {
         kHoldsMember = 64,   // a sequence whose record holds its current member (see SequenceRecord)
         kEnded = kFinished,  // a sequence that ended: the sweep hands its slot back (flags 0 after: a hole)
         kTurns = 128,        // a move not yet started that turns toward its end then, for to.w seconds
+        kAhead = 128,        // in a sequence's flags: it has a CompletionAhead in _sequenceAhead
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
@@ -388,6 +425,13 @@ class TweenService : public EngineService {
         __builtin_prefetch(extra, 1);
         __builtin_prefetch(extra + sizeof(Extra) - 1, 1);
     }
+    // The same for what a sequence's completion reads (given by its CompletionAhead).
+    [[gnu::always_inline]] static void PrefetchCompletion(const CompletionAhead& ahead) {
+        for (size_t i = 0; i < CompletionAhead::kAddresses; ++i)
+            for (size_t l = 0; l < ahead.lines[i]; ++l) __builtin_prefetch(ahead.line[i] + 64 * l);
+        for (uint32_t object : ahead.object)
+            if (object) detail::g_objectRegistry.Prefetch(object);
+    }
     void Compact();
     // The common frame of a playing position or scale tween, inline; false (and nothing done)
     // when the frame needs the full path of Advance.
@@ -442,6 +486,7 @@ class TweenService : public EngineService {
     static void Fire(TweenCallback& stored);
 
     void AppendMember(SlotId sequence, SlotId tween);
+    void SetCompletionAhead(SlotId sequence, const CompletionAhead& ahead);
     float SequenceDuration(SlotId sequence);
     void WarnIfOverCapacity();
 
@@ -470,6 +515,10 @@ class TweenService : public EngineService {
     std::vector<float> _sequencePlayed;
     size_t _sequenceHoles = 0;
     SlotMap<SequenceSlot> _sequenceSlots;
+    // What the completions of sequences marked kAhead read, by the sequence's slot index (a
+    // slot stays the sequence's for its life): apart from the slots, so that only the sweep's
+    // look-ahead at a completion reads it.
+    std::vector<CompletionAhead> _sequenceAhead;
     size_t _tweenCapacity = kDefaultTweenCapacity;
     size_t _sequenceCapacity = kDefaultSequenceCapacity;
     bool _warnedTweens = false;

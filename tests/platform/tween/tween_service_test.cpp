@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,12 +315,14 @@ TEST(TweenTurns, AMoveTurningAsItStartsMatchesALookAtMadeByItsStartCallback) {
 TEST_F(Tweens, ManyTripsEndingAtTheirOwnTimesEachReachTheirEnd) {
     // Enough sequences, ending at staggered times and followed by new ones from their completions,
     // that ended ones are squeezed out of storage while the rest play on. Each object flies three
-    // laps; an old handle must not reach the lap that came after it.
+    // laps; an old handle must not reach the lap that came after it. Every other sequence asks for
+    // memory ahead of its completion, some of it long freed: that changes nothing they do.
     constexpr int kCount = 300;
     constexpr int kLaps = 3;
     std::vector<GameObject*> objects;
     std::vector<SequenceHandle> trips(kCount);
     std::vector<int> laps(kCount, 0);
+    const void* freed = std::make_unique<char[]>(200).get();
     std::function<void(int)> fly = [&](int i) {
         const float x = static_cast<float>(laps[i] + 1), y = static_cast<float>(i);
         trips[i] =
@@ -330,6 +333,13 @@ TEST_F(Tweens, ManyTripsEndingAtTheirOwnTimesEachReachTheirEnd) {
                 .OnComplete([&laps, &fly, i] {
                     if (++laps[i] < kLaps) fly(i);
                 });
+        if (i % 2) {
+            CompletionAhead ahead;
+            ahead.AddObject(objects[i]->id());
+            ahead.Add(objects[i], sizeof(GameObject));
+            ahead.Add(freed, 200);
+            trips[i].PrefetchBeforeCompletion(ahead);
+        }
     };
     for (int i = 0; i < kCount; ++i) {
         objects.push_back(game.engine().CreateObject("O"));
