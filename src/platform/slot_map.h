@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace hive {
 
 struct SlotId {
@@ -118,7 +120,7 @@ class SlotMap {
         uint32_t generation = 1;
         bool live = false;
     };
-    std::vector<Slot> _slots;  // [0] is never used
+    LargePageVector<Slot> _slots;  // [0] is never used
     std::vector<uint32_t> _free;
     size_t _live = 0;
 };

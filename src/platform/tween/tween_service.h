@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/large_pages.h"
 #include "platform/slot_map.h"
 #include "platform/tween/ease.h"
 
@@ -493,26 +494,26 @@ class TweenService : public EngineService {
     Engine& _engine;
     // The tweens in start order, with holes (flags 0, null handle) until compacted; the three
     // arrays run in step.
-    std::vector<Record> _tweens;
-    std::vector<float> _elapsed;  // seconds played of the current loop
-    std::vector<SlotId> _handle;
+    LargePageVector<Record> _tweens;
+    LargePageVector<float> _elapsed;  // seconds played of the current loop
+    LargePageVector<SlotId> _handle;
     // 1 where the sweep has nothing to do: a live member of a sequence (its sequence plays it)
     // or a hole already handed back. The sweep reads these bytes, eight at a time, instead of
     // the records: a crowd of sequences leaves most of the array to them.
     std::vector<uint8_t> _idle;
     size_t _holes = 0;
     Lane _lane;
-    uint32_t _laneLinks = 0;     // the store's link count when the whole lane was last checked
-    bool _laneOff = false;       // no tween joins the lane: every frame takes the usual path
-    bool _laneWide = false;      // the lane plays eight at a time (the machine has the registers for it)
-    SlotMap<Slot, 32> _slots;    // handle -> the tween's place in _tweens and what the frame never reads
-    std::vector<Extra> _extras;  // [0]: the defaults, read for a tween without an extra
+    uint32_t _laneLinks = 0;         // the store's link count when the whole lane was last checked
+    bool _laneOff = false;           // no tween joins the lane: every frame takes the usual path
+    bool _laneWide = false;          // the lane plays eight at a time (the machine has the registers for it)
+    SlotMap<Slot, 32> _slots;        // handle -> the tween's place in _tweens and what the frame never reads
+    LargePageVector<Extra> _extras;  // [0]: the defaults, read for a tween without an extra
     std::vector<uint32_t> _freeExtras;
-    std::vector<SequenceRecord> _sequences;     // with holes (flags 0) until compacted
-    std::vector<SequenceLinks> _sequenceLinks;  // in step with _sequences (handle 0 for a hole)
+    LargePageVector<SequenceRecord> _sequences;     // with holes (flags 0) until compacted
+    LargePageVector<SequenceLinks> _sequenceLinks;  // in step with _sequences (handle 0 for a hole)
     // The time played of each sequence's member held in its record, in step with _sequences:
     // the frame writes this small array, not the records.
-    std::vector<float> _sequencePlayed;
+    LargePageVector<float> _sequencePlayed;
     size_t _sequenceHoles = 0;
     SlotMap<SequenceSlot> _sequenceSlots;
     // What the completions of sequences marked kAhead read, by the sequence's slot index (a
