@@ -32,18 +32,18 @@ float Hash01(uint32_t seed, uint32_t swing, uint32_t axis) {
 }  // namespace
 
 bool TweenService::TargetGone(uint32_t index, Object*& o) const {
-    const Record& t = _tweens[index];
+    const Record& t = RecordAt(index);
     if (!HasTarget(t.kind)) return false;
     if (t.kind != Kind::Vec2Property)
         return detail::TransformStore::Get().link(t.node).generation != t.nodeGeneration;
-    o = Object::Resolve(_slots.Get(_handle[index])->target);
+    o = Object::Resolve(_slots.Get(HandleAt(index))->target);
     return !o;
 }
 
 void TweenService::DropEmptyExtra(uint32_t index) {
-    const Kind kind = _tweens[index].kind;
+    const Kind kind = RecordAt(index).kind;
     if (kind >= Kind::ShakeRotation && kind <= Kind::Vec2Property) return;  // their extra holds their set-up
-    Slot& s = *_slots.Get(_handle[index]);
+    Slot& s = *_slots.Get(HandleAt(index));
     const uint32_t e = s.extra;
     if (!e) return;
     const Extra& x = _extras[e];
@@ -54,7 +54,7 @@ void TweenService::DropEmptyExtra(uint32_t index) {
 }
 
 float TweenService::Advance(uint32_t index, float dt) {
-    Record* t = &_tweens[index];
+    Record* t = &RecordAt(index);
     Object* o = nullptr;
     if (TargetGone(index, o)) {
         Drop(index);  // nothing is called, nothing touched
@@ -63,16 +63,16 @@ float TweenService::Advance(uint32_t index, float dt) {
     if (!(t->flags & kStarted)) {
         t->flags |= kStarted;
         Capture(index, o);
-        const Slot& slot = *_slots.Get(_handle[index]);
+        const Slot& slot = *_slots.Get(HandleAt(index));
         if (t->kind < Kind::Vec2Property) Remember(slot.target, t->node, t->nodeGeneration);
         const uint32_t e = slot.extra;
         if (t->flags & kTurns) {
             StartTurn(index);
-            t = &_tweens[index];
+            t = &RecordAt(index);
         }
         if (e && _extras[e].onStart) {
             Fire(_extras[e].onStart);
-            t = &_tweens[index];
+            t = &RecordAt(index);
             if (!(t->flags & kAlive) || (t->flags & kFinished)) return -1;
             DropEmptyExtra(index);
             if (TargetGone(index, o)) {
@@ -82,19 +82,19 @@ float TweenService::Advance(uint32_t index, float dt) {
         }
     }
     const float d = t->duration;
-    float elapsed = _elapsed[index] + dt;
+    float elapsed = PlayedAt(index) + dt;
     if (elapsed < d) {
-        _elapsed[index] = elapsed;
+        PlayedAt(index) = elapsed;
         Apply(index, o, detail::EaseCurve(t->ease, elapsed / d));
         return -1;
     }
-    const uint32_t e = _slots.Get(_handle[index])->extra;
+    const uint32_t e = _slots.Get(HandleAt(index))->extra;
     if (_extras[e].loops != 1) {  // the defaults in entry 0 play once
         int32_t& loops = _extras[e].loops;
         if (d <= 0) {
             // A repeat of no length: one play per frame, so an endless one cannot spin here.
             if (loops > 1) --loops;
-            _elapsed[index] = 0;
+            PlayedAt(index) = 0;
             ApplyEnd(index, o);
             return -1;
         }
@@ -108,32 +108,32 @@ float TweenService::Advance(uint32_t index, float dt) {
             elapsed = std::max(0.0f, elapsed - static_cast<float>(take) * d);
         }
         if (elapsed < d) {
-            _elapsed[index] = elapsed;
+            PlayedAt(index) = elapsed;
             Apply(index, o, detail::EaseCurve(t->ease, elapsed / d));
             return -1;
         }
     }
-    _elapsed[index] = d;
+    PlayedAt(index) = d;
     ApplyEnd(index, o);
     Finish(index);
     return elapsed - d;
 }
 
 void TweenService::Finish(uint32_t index) {
-    Record& t = _tweens[index];
+    Record& t = RecordAt(index);
     if (t.flags & kInSequence) {
         t.flags |= kFinished;
     } else {
         t.flags &= static_cast<uint8_t>(~kAlive);
     }
-    Fire(_extras[_slots.Get(_handle[index])->extra].onComplete);
+    Fire(_extras[_slots.Get(HandleAt(index))->extra].onComplete);
 }
 
 void TweenService::Capture(uint32_t index, Object* o) {
-    Record& r = _tweens[index];
+    Record& r = RecordAt(index);
     if (!HasTarget(r.kind)) return;
     if (r.kind == Kind::Vec2Property) {
-        r.from = Vec4(ExtraOf(*_slots.Get(_handle[index])).get(o), 0, 0);
+        r.from = Vec4(ExtraOf(*_slots.Get(HandleAt(index))).get(o), 0, 0);
         return;
     }
     // Through the target's entry in the store: the object itself lies all over memory.
@@ -179,18 +179,18 @@ void TweenService::Capture(uint32_t index, Object* o) {
 
 void TweenService::StartTurn(uint32_t index) {
     // Made here as a start callback would make it, toward the same point: the move's own end.
-    Record& r = _tweens[index];
+    Record& r = RecordAt(index);
     const float seconds = r.to.w;
     const Vec4 end(Vec3(r.to), 0);
     r.to.w = 0;
     r.flags &= static_cast<uint8_t>(~kTurns);
-    const ObjectId object = _slots.Get(_handle[index])->target;
+    const ObjectId object = _slots.Get(HandleAt(index))->target;
     Create(Kind::LookAt, object, object, end, seconds);
 }
 
 Vec3 TweenService::ShakeOffset(uint32_t index, float progress) const {
-    const Record& r = _tweens[index];
-    const Extra& s = ExtraOf(*_slots.Get(_handle[index]));
+    const Record& r = RecordAt(index);
+    const Extra& s = ExtraOf(*_slots.Get(HandleAt(index)));
     const int32_t swings = s.swings;
     const float x = progress * static_cast<float>(swings + 1);
     const int32_t k = std::clamp(TruncToInt(x), 0, swings);
@@ -217,12 +217,12 @@ Vec3 TweenService::ShakeOffset(uint32_t index, float progress) const {
 }
 
 void TweenService::Apply(uint32_t index, Object* o, float e) {
-    const Record& r = _tweens[index];
+    const Record& r = RecordAt(index);
     if (!HasTarget(r.kind)) return;
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
         Vec2 v = glm::mix(Vec2(r.from), Vec2(r.to), e);
-        ExtraOf(*_slots.Get(_handle[index])).set(o, snap ? Snap(v) : v);
+        ExtraOf(*_slots.Get(HandleAt(index))).set(o, snap ? Snap(v) : v);
         return;
     }
     // Through the target's entry in the store: the object itself lies all over memory.
@@ -270,11 +270,11 @@ void TweenService::Apply(uint32_t index, Object* o, float e) {
 }
 
 void TweenService::ApplyEnd(uint32_t index, Object* o) {
-    const Record& r = _tweens[index];
+    const Record& r = RecordAt(index);
     if (!HasTarget(r.kind)) return;
     const bool snap = (r.flags & kSnap) != 0;
     if (r.kind == Kind::Vec2Property) {
-        ExtraOf(*_slots.Get(_handle[index])).set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
+        ExtraOf(*_slots.Get(HandleAt(index))).set(o, snap ? Snap(Vec2(r.to)) : Vec2(r.to));
         return;
     }
     // Through the target's entry in the store: the object itself lies all over memory.
@@ -311,7 +311,7 @@ void TweenService::ApplyEnd(uint32_t index, Object* o) {
 
 void TweenService::CompleteTween(uint32_t index) {
     _lane.Leave(index);
-    Record* t = &_tweens[index];
+    Record* t = &RecordAt(index);
     if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
     Object* o = nullptr;
     if (TargetGone(index, o)) {
@@ -322,16 +322,16 @@ void TweenService::CompleteTween(uint32_t index) {
         t->flags |= kStarted;
         Capture(index, o);
         if (t->flags & kTurns) StartTurn(index);
-        Fire(_extras[_slots.Get(_handle[index])->extra].onStart);
-        t = &_tweens[index];
+        Fire(_extras[_slots.Get(HandleAt(index))->extra].onStart);
+        t = &RecordAt(index);
         if (!(t->flags & kAlive) || (t->flags & kFinished)) return;
         if (TargetGone(index, o)) {
             Drop(index);
             return;
         }
     }
-    if (const uint32_t e = _slots.Get(_handle[index])->extra) _extras[e].loops = 1;
-    _elapsed[index] = t->duration;
+    if (const uint32_t e = _slots.Get(HandleAt(index))->extra) _extras[e].loops = 1;
+    PlayedAt(index) = t->duration;
     ApplyEnd(index, o);
     Finish(index);
 }

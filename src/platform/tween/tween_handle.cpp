@@ -100,7 +100,7 @@ SequenceHandle SequenceHandle::OnComplete(TweenCallback fn) const {
 SequenceHandle SequenceHandle::StopTurns() const {
     const auto* s = _service ? _service->FindSequence(_id) : nullptr;
     for (uint32_t m = s ? s->current : 0; m; m = _service->_slots.At(m).next) {
-        TweenService::Record& t = _service->_tweens[_service->_slots.At(m).dense];
+        TweenService::Record& t = _service->RecordAt(_service->_slots.At(m).dense);
         if (!(t.flags & TweenService::kTurns)) continue;
         t.to.w = 0;
         t.flags &= static_cast<uint8_t>(~TweenService::kTurns);
@@ -128,7 +128,7 @@ void SequenceHandle::Kill(bool complete) const {
 TweenService::Record* TweenService::Find(SlotId tween) {
     const Slot* s = _slots.Get(tween);
     if (!s) return nullptr;
-    Record& r = _tweens[s->dense];
+    Record& r = RecordAt(s->dense);
     return (r.flags & kAlive) ? &r : nullptr;
 }
 

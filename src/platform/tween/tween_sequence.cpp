@@ -30,9 +30,10 @@ void TweenService::AppendMember(SlotId sequence, SlotId tween) {
         Log::Warn("tweens: a tween that has already played cannot join a sequence; the append is ignored");
         return;
     }
-    t->flags |= kInSequence;
-    _idle[_slots.Get(tween)->dense] = 1;
     Slot& ts = *_slots.Get(tween);
+    ts.dense = MakeMember(ts.dense);
+    t = &RecordAt(ts.dense);
+    t->flags |= kInSequence;
     if (HasTarget(t->kind)) {
         if (!s->target) {
             s->target = ts.target;
@@ -69,7 +70,7 @@ float TweenService::SequenceDuration(SlotId sequence) {
          m = _slots.At(m).next) {
         const Slot& member = _slots.At(m);
         const int32_t loops = ExtraOf(member).loops;
-        total += _tweens[member.dense].duration * static_cast<float>(loops > 1 ? loops : 1);
+        total += RecordAt(member.dense).duration * static_cast<float>(loops > 1 ? loops : 1);
     }
     return total;
 }
@@ -95,7 +96,7 @@ void TweenService::KillSequence(SlotId sequence, bool complete) {
         const uint32_t member = _slots.At(m).dense;
         CompleteTween(member);
         if (!(_sequences[index].flags() & kAlive)) return;
-        if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
+        if (!(RecordAt(member).flags & kAlive)) {  // its target vanished inside a callback
             DropSequence(sequence);
             return;
         }
@@ -108,20 +109,19 @@ void TweenService::DropSequence(SlotId sequence) {
     const uint32_t dense = _sequenceSlots.Get(sequence)->dense;
     SequenceRecord& s = _sequences[dense];
     if (s.flags() & kAlive) s.flags() = static_cast<uint8_t>((s.flags() & ~kAlive) | kEnded);
-    // The members' places become holes and their slots are handed back here, while the walk
-    // has them at hand: the tween sweep then passes over them like any other hole. Their handles
-    // read inactive either way, and no sweep is reading them (members are their sequence's).
+    // The members' places and slots are handed back here, while the walk has them at hand.
+    // Their handles read inactive either way, and no sweep is reading them (members are their
+    // sequence's). A member already handed back (everything was stopped from a callback let go
+    // of here) ends the walk: the rest were handed back with it.
     for (uint32_t m = _sequenceLinks[dense].first; m;) {
+        const SlotId handle = _slots.IdAt(m);
+        if (!_slots.Get(handle)) break;
         const Slot& member = _slots.At(m);
         const uint32_t index = member.dense;
-        const SlotId handle = _slots.IdAt(m);
         m = member.next;
-        const Record& t = _tweens[index];
+        const Record& t = RecordAt(index);
         if (t.kind < Kind::Vec2Property) Remember(member.target, t.node, t.nodeGeneration);
-        _tweens[index].flags = 0;
-        _handle[index] = {};
-        _idle[index] = 1;
-        ++_holes;
+        FreeMember(index);
         FreeSlot(handle);
     }
 }
@@ -144,7 +144,7 @@ bool TweenService::SequenceTargetGone(uint32_t index) const {
 void TweenService::ReleaseMember(uint32_t index) {
     SequenceRecord& s = _sequences[index];
     if (!(s.flags() & kHoldsMember)) return;
-    _elapsed[_slots.At(s.current).dense] = _sequencePlayed[index];
+    PlayedAt(_slots.At(s.current).dense) = _sequencePlayed[index];
     s.flags() &= static_cast<uint8_t>(~kHoldsMember);
 }
 
@@ -301,15 +301,15 @@ void TweenService::AdvanceSequence(uint32_t index, float dt) {
         const uint32_t member = _slots.At(m).dense;
         const float rest = Advance(member, left);
         if (!(_sequences[index].flags() & kAlive)) return;
-        if (!(_tweens[member].flags & kAlive)) {  // its target vanished inside a callback
+        if (!(RecordAt(member).flags & kAlive)) {  // its target vanished inside a callback
             DropSequence(sequence);
             return;
         }
-        if (!(_tweens[member].flags & kFinished)) {  // still playing: its next frames play from here
+        if (!(RecordAt(member).flags & kFinished)) {  // still playing: its next frames play from here
             SequenceRecord& s = _sequences[index];
             if (!(s.flags() & kMixedTargets)) {
-                s.Hold(_tweens[member]);
-                _sequencePlayed[index] = _elapsed[member];
+                s.Hold(RecordAt(member));
+                _sequencePlayed[index] = PlayedAt(member);
             }
             return;
         }

@@ -37,6 +37,12 @@ void TweenService::SetCapacity(int tweens, int sequences) {
     _elapsed.reserve(_tweenCapacity);
     _handle.reserve(_tweenCapacity);
     _idle.reserve(_tweenCapacity);
+    _made.reserve(_tweenCapacity);
+    _members.reserve(_tweenCapacity);
+    _memberPlayed.reserve(_tweenCapacity);
+    _memberHandle.reserve(_tweenCapacity);
+    _memberMade.reserve(_tweenCapacity);
+    _freeMembers.reserve(_tweenCapacity);
     _lane.Reserve(_tweenCapacity);
     _slots.Reserve(_tweenCapacity);
     _extras.reserve(_tweenCapacity + 1);
@@ -109,6 +115,7 @@ TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Ve
     _elapsed.push_back(0);
     _handle.push_back(id);
     _idle.push_back(0);
+    _made.push_back(_madeCount++);
     WarnIfOverCapacity();
     return TweenHandle(this, id);
 }
@@ -184,13 +191,53 @@ TweenHandle TweenService::Vec2Property(Component* target, Vec2Getter get, Vec2Se
 
 // ---------------------------------------------------------------- control
 
+uint32_t TweenService::MakeMember(uint32_t index) {
+    uint32_t m;
+    if (_freeMembers.empty()) {
+        m = static_cast<uint32_t>(_members.size());
+        _members.emplace_back();
+        _memberPlayed.push_back(0);
+        _memberHandle.emplace_back();
+        _memberMade.push_back(0);
+    } else {
+        m = _freeMembers.back();
+        _freeMembers.pop_back();
+    }
+    _members[m] = _tweens[index];
+    _memberPlayed[m] = _elapsed[index];
+    _memberHandle[m] = _handle[index];
+    _memberMade[m] = _made[index];
+    _lane.Leave(index);
+    if (index + 1 == _tweens.size() && index >= _lane.on.size()) {
+        // Made just now, since the last sweep began: nothing has seen its place yet.
+        _tweens.pop_back();
+        _elapsed.pop_back();
+        _handle.pop_back();
+        _idle.pop_back();
+        _made.pop_back();
+    } else {
+        _tweens[index].flags = 0;
+        _handle[index] = {};
+        _idle[index] = 1;
+        ++_holes;
+    }
+    return kMemberIndex | m;
+}
+
+void TweenService::FreeMember(uint32_t index) {
+    const uint32_t m = index & ~kMemberIndex;
+    _members[m].flags = 0;
+    _memberHandle[m] = {};
+    _freeMembers.push_back(m);
+}
+
 void TweenService::KillTween(uint32_t index, bool complete) {
     _lane.Leave(index);
-    Record& t = _tweens[index];
+    Record& t = RecordAt(index);
     if (!(t.flags & kAlive)) return;
     if (t.flags & kInSequence) {
         // A live member's sequence is alive: its slot index alone names it.
-        KillSequence(_sequenceSlots.IdAt(_slots.Get(_handle[index])->sequence), complete);
+        KillSequence(_sequenceSlots.IdAt(_slots.Get(HandleAt(index))->sequence), complete);
     } else if (complete) {
         CompleteTween(index);
     } else {
@@ -200,14 +247,25 @@ void TweenService::KillTween(uint32_t index, bool complete) {
 
 int TweenService::Kill(TweenTarget object, bool complete) {
     if (!object.id) return 0;
+    // The object's tweens and members in the order they were made, found first: tweens made by
+    // the callbacks below are not this call's business. Each is looked at again when its turn
+    // comes, as an earlier one's callbacks may have ended or finished it.
+    std::vector<std::pair<uint64_t, SlotId>> found;
+    for (size_t i = 0; i < _tweens.size(); ++i) {
+        if ((_tweens[i].flags & kAlive) && ObjectOf(*_slots.Get(_handle[i])) == object.id)
+            found.emplace_back(_made[i], _handle[i]);
+    }
+    for (size_t i = 0; i < _members.size(); ++i) {
+        if ((_members[i].flags & kAlive) && ObjectOf(*_slots.Get(_memberHandle[i])) == object.id)
+            found.emplace_back(_memberMade[i], _memberHandle[i]);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     int count = 0;
-    const size_t n = _tweens.size();  // tweens started by the callbacks below are not this call's business
-    for (size_t i = 0; i < n; ++i) {
-        const Record& t = _tweens[i];
-        if (!(t.flags & kAlive) || !(ObjectOf(*_slots.Get(_handle[i])) == object.id)) continue;
-        if ((t.flags & kFinished) && !(t.flags & kInSequence)) continue;
+    for (const auto& [made, id] : found) {
+        const Record* t = Find(id);
+        if (!t || ((t->flags & kFinished) && !(t->flags & kInSequence))) continue;
         ++count;
-        KillTween(static_cast<uint32_t>(i), complete);
+        KillTween(_slots.Get(id)->dense, complete);
     }
     return count;
 }
@@ -226,6 +284,16 @@ int TweenService::KillAll() {
         ++count;
         s.flags() = static_cast<uint8_t>((s.flags() & ~kAlive) | kEnded);
     }
+    // The members' slots are handed back here (no sweep passes over them). Letting go of a
+    // callback may call back into the service: the members marked first are the ones handed back.
+    for (Record& t : _members) t.flags &= static_cast<uint8_t>(~kAlive);
+    for (size_t i = 0, n = _members.size(); i < n; ++i) {
+        if (_members[i].flags & kAlive) continue;
+        const SlotId handle = _memberHandle[i];
+        if (!handle) continue;
+        FreeMember(kMemberIndex | static_cast<uint32_t>(i));
+        FreeSlot(handle);
+    }
     // Outside the frame the slots can be handed back at once; inside it the sweep under way does it.
     if (!_updating) {
         Sweep(0, false);
@@ -237,6 +305,7 @@ int TweenService::KillAll() {
 int TweenService::tweenCount() const {
     int n = 0;
     for (const Record& t : _tweens) n += (t.flags & kAlive) && !(t.flags & kFinished) ? 1 : 0;
+    for (const Record& t : _members) n += (t.flags & kAlive) && !(t.flags & kFinished) ? 1 : 0;
     return n;
 }
 
@@ -282,7 +351,7 @@ void TweenService::Sweep(float dt, bool advance) {
     size_t joinFirst = SIZE_MAX, joinEnd = 0;  // where tweens joined the lane in this sweep
     // The targets of the tweens a few busy places ahead are asked for before their turn: they
     // lie all over the transform store. It takes two steps, as the busy tweens lie far apart
-    // among a crowd of sequence members: first their records, kTweensAhead busy places further
+    // among the holes of those that ended: first their records, kTweensAhead busy places further
     // on, then, once those have come, what the records name. far and ahead: where the next of
     // each is looked for.
     size_t ahead = 0, far = 0;
@@ -391,6 +460,7 @@ void TweenService::Compact() {
             _elapsed[w] = _elapsed[r];
             _handle[w] = _handle[r];
             _idle[w] = _idle[r];
+            _made[w] = _made[r];
             _slots.Get(_handle[w])->dense = static_cast<uint32_t>(w);
             if (r < lane) {
                 _lane.Move(w, r);
@@ -404,6 +474,7 @@ void TweenService::Compact() {
     _elapsed.resize(w);
     _handle.resize(w);
     _idle.resize(w);
+    _made.resize(w);
     _lane.on.resize(std::min(lane, w));
     _holes = 0;
 }

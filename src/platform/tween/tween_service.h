@@ -23,8 +23,9 @@
 // Storage: the tweens of a frame sit in one contiguous array in start order, updated by one
 // loop with a switch on the kind (no virtual call per tween); finished tweens hand their slots
 // back in the same pass and are squeezed out once they are a share of the array, so a frame in
-// steady state allocates nothing. A sequence reaches its current member's record directly.
-// Handles are slot + generation: a handle to a finished tween is simply inactive.
+// steady state allocates nothing. Sequence members wait apart, in storage of their own, and a
+// sequence reaches its current member's record directly. Handles are slot + generation: a handle
+// to a finished tween is simply inactive.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -262,6 +263,8 @@ class TweenService : public EngineService {
         kAhead = 128,        // in a sequence's flags: it has a CompletionAhead in _sequenceAhead
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // A sequence member's place is in _members, not _tweens: its Slot::dense is tagged with this.
+    static constexpr uint32_t kMemberIndex = 0x80000000u;
 
     // What the frame reads of each tween, 52 bytes, in start order; it changes only when the
     // tween starts or its options are set. What the frame writes (the time played) and what
@@ -289,7 +292,7 @@ class TweenService : public EngineService {
     // some tweens have (callbacks, repeats, a shake's swings, a property's accessors) is in an
     // Extra of its own, made when first set.
     struct Slot {
-        uint32_t dense = kNone;  // index in _tweens
+        uint32_t dense = kNone;  // index in _tweens, or kMemberIndex | index in _members
         uint32_t next = 0;       // slot index of the next member of its sequence, 0 after the last
         ObjectId target;         // what it writes: a GameObject, or a component for property tweens
         uint32_t sequence = 0;   // slot index of the sequence holding it (alive while it is), or 0
@@ -405,6 +408,21 @@ class TweenService : public EngineService {
     }
     void FreeSequenceSlot(SlotId sequence);
 
+    // A tween's record, time played and handle by its place, in _tweens or (tagged) in _members.
+    Record& RecordAt(uint32_t i) { return i & kMemberIndex ? _members[i & ~kMemberIndex] : _tweens[i]; }
+    const Record& RecordAt(uint32_t i) const {
+        return i & kMemberIndex ? _members[i & ~kMemberIndex] : _tweens[i];
+    }
+    float& PlayedAt(uint32_t i) { return i & kMemberIndex ? _memberPlayed[i & ~kMemberIndex] : _elapsed[i]; }
+    SlotId HandleAt(uint32_t i) const {
+        return i & kMemberIndex ? _memberHandle[i & ~kMemberIndex] : _handle[i];
+    }
+    // Moves a tween that has not played from _tweens into _members (it joins a sequence); returns
+    // its new place.
+    uint32_t MakeMember(uint32_t index);
+    // Hands a member's place back (its sequence has ended); its slot is the caller's to free.
+    void FreeMember(uint32_t index);
+
     // The frame's pass over each array: plays every entry (when advance is set) and hands the
     // slots of the ended ones back. Ended tweens leave holes that are squeezed out once they are
     // a good share of the array, so records (and the places sequences remember) seldom move.
@@ -412,12 +430,14 @@ class TweenService : public EngineService {
     // Asks the caches for what the full path reads of a tween (its record, its time, its handle)
     // ahead of its turn. Any index may be given. Always inline, as SlotMap::Prefetch.
     [[gnu::always_inline]] void PrefetchTween(uint32_t index) const {
-        if (index >= _tweens.size()) return;
-        const char* record = reinterpret_cast<const char*>(_tweens.data() + index);
+        const bool member = index & kMemberIndex;
+        const uint32_t i = index & ~kMemberIndex;
+        if (i >= (member ? _members.size() : _tweens.size())) return;
+        const char* record = reinterpret_cast<const char*>((member ? _members.data() : _tweens.data()) + i);
         __builtin_prefetch(record, 1);
         __builtin_prefetch(record + sizeof(Record) - 1, 1);
-        __builtin_prefetch(_elapsed.data() + index, 1);
-        __builtin_prefetch(_handle.data() + index, 1);
+        __builtin_prefetch((member ? _memberPlayed.data() : _elapsed.data()) + i, 1);
+        __builtin_prefetch((member ? _memberHandle.data() : _handle.data()) + i, 1);
     }
     // The same for a tween's extra, which its start, its end and its handing back read.
     [[gnu::always_inline]] void PrefetchExtra(const Slot& s) const {
@@ -467,8 +487,8 @@ class TweenService : public EngineService {
     void Finish(uint32_t index);  // marks it ended and fires its completion
     // Marks it ended without calling anything; the sweep hands its slot back.
     void Drop(uint32_t index) {
-        _tweens[index].flags &= static_cast<uint8_t>(~kAlive);
-        _idle[index] = 0;
+        RecordAt(index).flags &= static_cast<uint8_t>(~kAlive);
+        if (!(index & kMemberIndex)) _idle[index] = 0;
     }
     void CompleteTween(uint32_t index);
     void KillTween(uint32_t index, bool complete);
@@ -492,16 +512,27 @@ class TweenService : public EngineService {
     void WarnIfOverCapacity();
 
     Engine& _engine;
-    // The tweens in start order, with holes (flags 0, null handle) until compacted; the three
-    // arrays run in step.
+    // The tweens that play by themselves, in start order, with holes (flags 0, null handle) until
+    // compacted; the arrays run in step.
     LargePageVector<Record> _tweens;
     LargePageVector<float> _elapsed;  // seconds played of the current loop
     LargePageVector<SlotId> _handle;
-    // 1 where the sweep has nothing to do: a live member of a sequence (its sequence plays it)
-    // or a hole already handed back. The sweep reads these bytes, eight at a time, instead of
-    // the records: a crowd of sequences leaves most of the array to them.
+    // 1 where the sweep has nothing to do: a hole already handed back. The sweep reads these
+    // bytes, eight at a time, instead of the records.
     std::vector<uint8_t> _idle;
+    // When each was made (a count of the tweens made before it): Kill goes through the tweens
+    // and the members together in that order.
+    std::vector<uint64_t> _made;
     size_t _holes = 0;
+    // Sequence members, out of the way of the sweep, which would otherwise step over a crowd of
+    // them to reach the few tweens that play by themselves. Their sequences play them; a member's
+    // place is handed back when its sequence ends and taken again by the next, in no order.
+    LargePageVector<Record> _members;  // flags 0 where free
+    LargePageVector<float> _memberPlayed;
+    LargePageVector<SlotId> _memberHandle;
+    std::vector<uint64_t> _memberMade;
+    std::vector<uint32_t> _freeMembers;
+    uint64_t _madeCount = 0;
     Lane _lane;
     uint32_t _laneLinks = 0;         // the store's link count when the whole lane was last checked
     bool _laneOff = false;           // no tween joins the lane: every frame takes the usual path

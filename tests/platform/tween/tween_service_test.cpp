@@ -437,11 +437,13 @@ TEST_F(Tweens, KillOfOneObjectWithAndWithoutCompleting) {
         .Append(Tween::Scale(g, 2.0f, 1).OnStart(Note("leg1")))
         .Append(Tween::Scale(other, 3.0f, 1).OnStart(Note("leg2")))
         .OnComplete(Note("sequence"));
+    Tween::LocalRotate(g, Vec3(0, 90, 0), 1).OnComplete(Note("turn end"));
     Tween::LocalMove(other, Vec3(0, 5, 0), 1).OnComplete(Note("other"));
     game.Step(8);
-    EXPECT_EQ(Tween::Kill(g, true), 2);  // the move and the sequence (through its first leg)
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"move start@1", "leg1@1", "move end@8", "leg2@8", "sequence@8"}));
+    // The move, the sequence (through its first leg) and the turn, completed in the order they were made.
+    EXPECT_EQ(Tween::Kill(g, true), 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"move start@1", "leg1@1", "move end@8", "leg2@8", "sequence@8",
+                                             "turn end@8"}));
     EXPECT_EQ(local(), Vec3(1, 0, 0));
     EXPECT_EQ(g->transform().localScale(), Vec3(2));
     EXPECT_EQ(other->transform().localScale(), Vec3(3));
