@@ -87,6 +87,11 @@ class SlotMap {
         for (size_t at = 0; at < sizeof(Slot); at += 64) __builtin_prefetch(p + at, 1);
         __builtin_prefetch(p + sizeof(Slot) - 1, 1);
     }
+    // Asks the caches for the slot the next Insert hands out, if it reuses one: a slot let go of
+    // a while ago is cold by then. Always inline, as Prefetch.
+    [[gnu::always_inline]] void PrefetchNextInsert() const {
+        if (!_free.empty()) __builtin_prefetch(&_slots[_free.back()], 1);
+    }
     // The value in a slot by index alone, live or not, or null past the table: for looking
     // ahead with an index that may have gone stale, where the value is only a hint.
     const T* Peek(uint32_t index) const { return index < _slots.size() ? &_slots[index].value : nullptr; }

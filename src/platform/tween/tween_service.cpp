@@ -85,6 +85,9 @@ void TweenService::OnSceneUnloaded() {
 TweenHandle TweenService::Create(Kind kind, ObjectId target, ObjectId object, Vec4 to, float duration) {
     if (HasTarget(kind) && !Object::Resolve(target)) return {};
     const SlotId id = _slots.Insert();
+    // Tweens are made one at a time all through the frame (a leg's turn, a trip's members): the
+    // slot the next one reuses is asked for now, to be at hand by then.
+    _slots.PrefetchNextInsert();
     Slot& s = *_slots.Get(id);
     s.dense = static_cast<uint32_t>(_tweens.size());
     s.target = target;
