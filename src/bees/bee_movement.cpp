@@ -169,7 +169,7 @@ void BeeMovement::PickAndDeliverResource() {
     CompletionAhead ahead;
     ahead.AddObject(id());
     ahead.Add(this, sizeof(BeeMovement));
-    ahead.Add(&gameObject().transform(), sizeof(Transform));
+    ahead.Add(&gameObject(), sizeof(GameObject));  // its id (the next legs' target) and transform
     ahead.Add(_tripPath.data(), _tripPath.size() * sizeof(_tripPath[0]));
     ahead.Add(_backwardPath.data(), _backwardPath.size() * sizeof(_backwardPath[0]));
     if (const Bee* bee = _bee.get()) bee->AddTripEnd(ahead);

@@ -74,6 +74,12 @@ PooledObject* Pool::CreateObject() {
             // Placing the copy in the world before it moves to its new parent takes it out of
             // the old parent's space: that parent's inverse.
             PrefetchBytes(&store.inverse(parent->storeIndex()), sizeof(Mat4));
+            // Making that inverse makes the old parent's world matrix first, and that of the parent
+            // above it: a bee's item handle under a bee that has flown on since.
+            if (const Transform* above = parent->parent()) {
+                store.PrefetchTurn(above->storeIndex());
+                PrefetchBytes(&store.world(above->storeIndex()), sizeof(Mat4));
+            }
             // Leaving the parent relinks the siblings on either side (its own entry, asked for a
             // step before, names them).
             const detail::TransformKin& kin = store.kin(g.transform().storeIndex());
