@@ -1,5 +1,7 @@
 #include "platform/engine.h"
 
+#include "platform/large_pages.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
@@ -87,6 +89,7 @@ void Engine::Tick(FramePhase phase) {
 }
 
 void Engine::Step(float realSeconds) {
+    KeepHeapOnLargePages();  // what the scene grew into since the last frame
     _time.Advance(realSeconds);
     // A scene asked for between frames (by a component of a scene being loaded, which finds it
     // is the wrong one) replaces that scene before any of its components take a first frame.

@@ -1,4 +1,5 @@
 #pragma once
+// Large pages for what a crowd's frame reads all over memory.
 // LargePageAllocator: an allocator for the few big arrays read all over every frame (the tween
 // service's records and slots at a crowd of a hundred thousand). An array of 2 MB or more is
 // laid out on 2 MB boundaries and the system is asked to back it with large pages where it can:
@@ -62,6 +63,12 @@ struct LargePageAllocator {
         return true;
     }
 };
+
+// Asks for large pages for the C allocator's heap as it grows past where it ended at the first
+// call, where the system has them: the scene's objects and components, made one by one, lie
+// there, and a crowd's frame reads them all over. Cheap enough for every frame (a look at where
+// the heap ends; the system is asked only when it grew by a large page or more).
+void KeepHeapOnLargePages();
 
 // A vector whose storage follows the above.
 template <class T>

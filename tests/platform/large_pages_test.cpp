@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace hive {
 namespace {
@@ -66,6 +72,28 @@ TEST(LargePageAllocator, AsksTheSystemForLargePagesForABigArray) {
     if (!thp) GTEST_SKIP() << "this system has no large pages to ask for";
     LargePageVector<uint32_t> big(detail::kLargePage / sizeof(uint32_t) + 1, 1u);
     EXPECT_NE(MappingFlags(big.data()).find(" hg"), std::string::npos) << MappingFlags(big.data());
+}
+
+// Small objects made one by one after a look at the heap: once the heap grew past a large page,
+// the next look has the memory they lie in advised. (Under an allocator of its own, as a
+// sanitizer's, the heap does not grow and there is nothing to see.)
+TEST(LargePageAllocator, TheHeapAGameGrowsIntoIsAdvised) {
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (!thp) GTEST_SKIP() << "this system has no large pages to ask for";
+    KeepHeapOnLargePages();
+    const auto heapEnd = [] { return reinterpret_cast<uintptr_t>(sbrk(0)); };
+    const uintptr_t before = heapEnd();
+    std::vector<void*> made;
+    while (heapEnd() < before + 3 * detail::kLargePage && made.size() < 200000)
+        made.push_back(std::malloc(512));
+    if (heapEnd() < before + 3 * detail::kLargePage) {
+        for (void* p : made) std::free(p);
+        GTEST_SKIP() << "the allocator does not grow the heap";
+    }
+    KeepHeapOnLargePages();
+    const void* middle = made[made.size() / 2];
+    EXPECT_NE(MappingFlags(middle).find(" hg"), std::string::npos) << MappingFlags(middle);
+    for (void* p : made) std::free(p);
 }
 #endif
 
