@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#if HIVE_RESERVED_SPACE
+#include <sys/mman.h>
+#endif
+
 #include "platform/engine.h"
 #include "platform/game_object.h"
 #include "platform/scene.h"
@@ -23,16 +27,32 @@ TransformStore::TransformStore() {
     if (!_placeSpace.Reserve(kMostPlaces * sizeof(TransformPlace), kBlockSize * sizeof(TransformPlace)))
         throw std::bad_alloc();
     _places = reinterpret_cast<TransformPlace*>(_placeSpace.data());
+#if defined(MADV_HUGEPAGE)
+    // In large pages where the system has them (only advice: refused, the places still work).
+    madvise(_placeSpace.data(), _placeSpace.reserved(), MADV_HUGEPAGE);
+#endif
 #endif
 }
 
 void TransformStore::AddBlock() {
 #if HIVE_RESERVED_SPACE
-    // The places lie past every block's so far; the rest of the block is its own.
-    if (!_placeSpace.Commit((_blocks.size() + 1) * kBlockSize * sizeof(TransformPlace)))
-        throw std::bad_alloc();
+    // The places lie past every block's so far; the rest of the block is its own. They are made
+    // usable a whole large page at a time: a block's worth at a time, each would be laid out in
+    // small pages as it is first written.
+    const size_t places = (_blocks.size() + 1) * kBlockSize * sizeof(TransformPlace);
+    const size_t page = std::min((places + kLargePage - 1) / kLargePage * kLargePage, _placeSpace.reserved());
+    if (!_placeSpace.Commit(std::max(places, page))) throw std::bad_alloc();
 #endif
-    _blocks.push_back(std::make_unique<Block>());
+    if (LargePageBytes(kLargePage)) {
+        if (!_blocksLeft) {
+            _blockPiece = reinterpret_cast<Block*>(LargePageAllocator<char>().allocate(kLargePage));
+            _blocksLeft = kLargePage / sizeof(Block);
+        }
+        _blocks.push_back(new (_blockPiece++) Block());
+        --_blocksLeft;
+    } else {
+        _blocks.push_back(new Block());
+    }
 }
 
 uint32_t TransformStore::Allocate(Transform* owner) {

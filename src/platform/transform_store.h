@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "platform/reserved_space.h"
 #include "platform/types.h"
 
@@ -223,13 +224,20 @@ class TransformStore {
     void AddBlock();
     void Unlink(uint32_t index);
 
-    std::vector<std::unique_ptr<Block>> _blocks;
+    // Where large pages are to be had, the blocks are cut from 2 MB pieces of them, several to a
+    // piece: a crowd's entries are read all over every frame, and 4 KB pages would have each read
+    // miss the address translation caches. The store lives as long as the program: blocks are
+    // never handed back.
+    std::vector<Block*> _blocks;
+    Block* _blockPiece = nullptr;  // the piece the next blocks are cut from
+    size_t _blocksLeft = 0;        // and how many more it holds
 #if HIVE_RESERVED_SPACE
-    // Room for the places of every entry the store can hold, made usable a block at a time.
+    // Room for the places of every entry the store can hold, made usable 2 MB at a time (in
+    // large pages where the system has them), as blocks are added.
     ReservedSpace _placeSpace;
     TransformPlace* _places = nullptr;
 #endif
-    std::vector<TransformKin> _kin;  // by index, beside the blocks
+    LargePageVector<TransformKin> _kin;  // by index, beside the blocks
     std::vector<uint32_t> _free;
     uint32_t _size = 0;  // entries ever handed out
     uint32_t _linkChanges = 0;

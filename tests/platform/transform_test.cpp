@@ -100,5 +100,33 @@ TEST(Transform, AFolderOfManyLetsAnyChildGoAndKeepsTheRestInOrder) {
     EXPECT_EQ(expected.back()->siblingIndex(), expected.size() - 1);
 }
 
+// The store cuts its blocks from larger pieces of memory: a crowd spanning several pieces keeps
+// every entry's own placement, rotation, scale and world matrix, none written over by a neighbour
+// block's, whatever order they are written and read in.
+TEST(Transform, ACrowdOverManyBlocksKeepsEachEntryItsOwn) {
+    TestGame game;
+    Engine& engine = game.engine();
+    constexpr int kCount = 16 * static_cast<int>(detail::TransformStore::kBlockSize) + 7;
+    std::vector<GameObject*> crowd;
+    crowd.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) crowd.push_back(engine.CreateObject("C"));
+    auto value = [](int i) { return static_cast<float>(i); };
+    std::vector<Quat> turns(kCount);
+    for (int i = kCount - 1; i >= 0; --i) {
+        Transform& t = crowd[i]->transform();
+        t.SetLocalPosition(Vec3(value(i), 1, 2));
+        t.SetLocalRotation(QuatFromEuler(Vec3(0, value(i % 360), 0)));
+        t.SetLocalScale(Vec3(1 + value(i % 7)));
+        turns[i] = t.localRotation();
+    }
+    for (int i = 0; i < kCount; ++i) {
+        const Transform& t = crowd[i]->transform();
+        ASSERT_EQ(t.position(), Vec3(value(i), 1, 2)) << "entry " << i;
+        ASSERT_EQ(t.localRotation(), turns[i]) << "entry " << i;
+        ASSERT_EQ(t.localScale(), Vec3(1 + value(i % 7))) << "entry " << i;
+        ASSERT_EQ(Vec3(t.localToWorld()[3]), Vec3(value(i), 1, 2)) << "entry " << i;
+    }
+}
+
 }  // namespace
 }  // namespace hive
