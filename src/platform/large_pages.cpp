@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #if defined(__linux__) && defined(__GLIBC__) && (defined(__x86_64__) || defined(__aarch64__))
+#include <malloc.h>
 #include <unistd.h>
 #define HIVE_HEAP_ADVICE 1
 #else
@@ -14,6 +15,13 @@ namespace hive {
 #if HIVE_HEAP_ADVICE
 namespace {
 uintptr_t g_advisedEnd = 0;  // the heap is advised up to here (from where it ended at the first call)
+// From the start: the heap grows in steps of several large pages, so that most of what a step
+// adds is advised before it is first touched (a large page can only back a range untouched so far).
+[[maybe_unused]] const bool g_padded = [] {
+    mallopt(M_TOP_PAD, static_cast<int>(16 * detail::kLargePage));
+    KeepHeapOnLargePages();
+    return true;
+}();
 }  // namespace
 
 void KeepHeapOnLargePages() {

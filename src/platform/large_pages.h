@@ -64,10 +64,12 @@ struct LargePageAllocator {
     }
 };
 
-// Asks for large pages for the C allocator's heap as it grows past where it ended at the first
-// call, where the system has them: the scene's objects and components, made one by one, lie
-// there, and a crowd's frame reads them all over. Cheap enough for every frame (a look at where
-// the heap ends; the system is asked only when it grew by a large page or more).
+// Asks for large pages for the C allocator's heap as it grew since the last call (the first is
+// made as the program starts), where the system has them: the scene's objects and components,
+// made one by one, lie there, and a crowd's frame reads them all over. Cheap enough for every
+// frame (a look at where the heap ends; the system is asked only when it grew by a large page or
+// more). The heap grows in steps of several large pages, so that most of a step is advised before
+// it is first touched.
 void KeepHeapOnLargePages();
 
 // A vector whose storage follows the above.
