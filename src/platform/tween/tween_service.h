@@ -259,7 +259,7 @@ class TweenService : public EngineService {
         kMixedTargets = 32,  // a sequence whose members move more than one object
         kHoldsMember = 64,   // a sequence whose record holds its current member (see SequenceRecord)
         kEnded = kFinished,  // a sequence that ended: the sweep hands its slot back (flags 0 after: a hole)
-        kTurns = 128,        // a move not yet started that turns toward its end then, for to.w seconds
+        kTurns = 128,        // in a tween's flags: a move that turns as it starts, for to.w seconds
         kAhead = 128,        // in a sequence's flags: it has a CompletionAhead in _sequenceAhead
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
