@@ -232,6 +232,11 @@ void TweenService::FreeMember(uint32_t index) {
     _members[m].flags = 0;
     _memberHandle[m] = {};
     _freeMembers.push_back(m);
+    // The trip its sequence's completion makes next takes this place again: the rest of it (its
+    // end read only part of the record) is asked for now.
+    __builtin_prefetch(&_members[m], 1);
+    __builtin_prefetch(&_memberPlayed[m], 1);
+    __builtin_prefetch(&_memberMade[m], 1);
 }
 
 void TweenService::KillTween(uint32_t index, bool complete) {
