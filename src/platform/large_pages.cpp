@@ -27,7 +27,11 @@ uintptr_t g_advisedEnd = 0;  // the heap is advised up to here (from where it en
 void KeepHeapOnLargePages() {
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(detail::kLargePage - 1);
     if (!g_advisedEnd) g_advisedEnd = end;
-    if (end <= g_advisedEnd) return;
+    if (end <= g_advisedEnd) {
+        // The heap gave memory back: what it grows into again is a new mapping, not advised yet.
+        g_advisedEnd = end;
+        return;
+    }
     // Only advice: where the system refuses, the heap works as before.
     madvise(reinterpret_cast<void*>(g_advisedEnd), end - g_advisedEnd, MADV_HUGEPAGE);
     g_advisedEnd = end;

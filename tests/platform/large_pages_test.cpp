@@ -10,6 +10,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -75,25 +76,30 @@ TEST(LargePageAllocator, AsksTheSystemForLargePagesForABigArray) {
 }
 
 // Small objects made one by one after a look at the heap: once the heap grew past a large page,
-// the next look has the memory they lie in advised. (Under an allocator of its own, as a
-// sanitizer's, the heap does not grow and there is nothing to see.)
+// the next look has the memory they lie in advised. The heap then gives its top back and grows
+// into it again, a new mapping, which must be advised again. (Under an allocator of its own, as
+// a sanitizer's, the heap does not grow and there is nothing to see.)
 TEST(LargePageAllocator, TheHeapAGameGrowsIntoIsAdvised) {
     std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
     if (!thp) GTEST_SKIP() << "this system has no large pages to ask for";
-    KeepHeapOnLargePages();
     const auto heapEnd = [] { return reinterpret_cast<uintptr_t>(sbrk(0)); };
-    const uintptr_t before = heapEnd();
-    std::vector<void*> made;
-    while (heapEnd() < before + 3 * detail::kLargePage && made.size() < 200000)
-        made.push_back(std::malloc(512));
-    if (heapEnd() < before + 3 * detail::kLargePage) {
+    for (int round = 0; round < 2; ++round) {
+        KeepHeapOnLargePages();
+        const uintptr_t before = heapEnd();
+        const uintptr_t past = before + 40 * detail::kLargePage;
+        std::vector<void*> made;
+        while (heapEnd() < past && made.size() < 100000) made.push_back(std::malloc(4096));
+        if (heapEnd() < past) {
+            for (void* p : made) std::free(p);
+            GTEST_SKIP() << "the allocator does not grow the heap";
+        }
+        KeepHeapOnLargePages();
+        const void* middle = made[made.size() / 2];
+        EXPECT_NE(MappingFlags(middle).find(" hg"), std::string::npos)
+            << "round " << round << ": " << MappingFlags(middle);
         for (void* p : made) std::free(p);
-        GTEST_SKIP() << "the allocator does not grow the heap";
+        malloc_trim(0);
     }
-    KeepHeapOnLargePages();
-    const void* middle = made[made.size() / 2];
-    EXPECT_NE(MappingFlags(middle).find(" hg"), std::string::npos) << MappingFlags(middle);
-    for (void* p : made) std::free(p);
 }
 #endif
 
