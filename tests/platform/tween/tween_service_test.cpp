@@ -304,7 +304,9 @@ TEST(TweenTurns, AMoveTurningAsItStartsMatchesALookAtMadeByItsStartCallback) {
             game.Step(1);
             ASSERT_EQ(own->transform().position(), called->transform().position()) << "frame " << frame;
             ASSERT_EQ(own->transform().rotation(), called->transform().rotation()) << "frame " << frame;
-            if (frame == 17) EXPECT_NE(own->transform().rotation(), before);
+            if (frame == 17) {
+                EXPECT_NE(own->transform().rotation(), before);
+            }
         }
         if (c.then == Then::Destroyed) continue;
         EXPECT_EQ(own->transform().position(), legs[1]);
